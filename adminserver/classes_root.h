@@ -20,6 +20,20 @@ public:
     virtual bool DeleteKey(const std::string& key) = 0;
     // Removes a value of an existing key without creating the key.
     virtual bool DeleteValue(const std::string& key, const std::string& name) = 0;
+    // Many changes in a row may be kept together and stored at the end (nested calls count).
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+};
+
+class ClassesRootUpdate {
+public:
+    explicit ClassesRootUpdate(ClassesRoot& reg) : reg_(reg) { reg_.BeginUpdate(); }
+    ~ClassesRootUpdate() { reg_.EndUpdate(); }
+    ClassesRootUpdate(const ClassesRootUpdate&) = delete;
+    ClassesRootUpdate& operator=(const ClassesRootUpdate&) = delete;
+
+private:
+    ClassesRoot& reg_;
 };
 
 // HKEY_CLASSES_ROOT of the system registry.

@@ -47,6 +47,7 @@ void CleanAppIDKeys(ClassesRoot& reg) {
 }
 
 bool RegisterServer(ClassesRoot& reg, const std::filesystem::path& program) {
+    ClassesRootUpdate update(reg);
     bool ok = true;
     auto set = [&](const std::string& key, const std::string& name, const std::string& value) {
         ok = reg.SetString(key, name, value) && ok;
@@ -84,6 +85,7 @@ bool RegisterServer(ClassesRoot& reg, const std::filesystem::path& program) {
 }
 
 void UnregisterServer(ClassesRoot& reg) {
+    ClassesRootUpdate update(reg);
     reg.DeleteKey(TypeLibVersionKey());
     // The library's key goes when no other version is left under it.
     if (reg.KeyExists(TypeLibKey()) && !reg.HasSubKeys(TypeLibKey())) reg.DeleteKey(TypeLibKey());

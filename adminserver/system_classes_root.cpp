@@ -2,6 +2,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "adminserver/memory_classes_root.h"
 #include "common/atomic_file.h"
 #include "common/data_root.h"
@@ -32,6 +34,18 @@ public:
         return Change([&](MemoryClassesRoot& m) { return m.DeleteValue(key, name); });
     }
 
+    void BeginUpdate() override {
+        if (depth_++ > 0) return;
+        lock_ = std::make_unique<Lock>();
+        cache_ = Load();
+        dirty_ = false;
+    }
+    void EndUpdate() override {
+        if (depth_ == 0 || --depth_ > 0) return;
+        if (dirty_) common::WriteFileAtomic(Path(), cache_.Serialize());
+        lock_.reset();
+    }
+
 private:
     static std::filesystem::path Path() { return common::DataDir("registry") / "HKEY_CLASSES_ROOT.admserver"; }
 
@@ -49,22 +63,36 @@ private:
         int fd_ = -1;
     };
 
-    MemoryClassesRoot Read() {
-        Lock lock;
+    static MemoryClassesRoot Load() {
         MemoryClassesRoot m;
         if (auto bytes = common::ReadFileBytes(Path())) m.Parse(std::string(bytes->begin(), bytes->end()));
         return m;
     }
 
+    MemoryClassesRoot Read() {
+        if (depth_ > 0) return cache_;
+        Lock lock;
+        return Load();
+    }
+
     template <class F>
     bool Change(F f) {
+        if (depth_ > 0) {
+            bool r = f(cache_);
+            dirty_ = dirty_ || r;
+            return r;
+        }
         Lock lock;
-        MemoryClassesRoot m;
-        if (auto bytes = common::ReadFileBytes(Path())) m.Parse(std::string(bytes->begin(), bytes->end()));
+        MemoryClassesRoot m = Load();
         bool r = f(m);
         if (r && common::WriteFileAtomic(Path(), m.Serialize())) return false;
         return r;
     }
+
+    int depth_ = 0;
+    std::unique_ptr<Lock> lock_;
+    MemoryClassesRoot cache_;
+    bool dirty_ = false;
 };
 
 }  // namespace
