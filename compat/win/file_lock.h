@@ -71,8 +71,7 @@ private:
     std::filesystem::path path_;
 };
 
-// Whether any open handle (of any process) of `path` denies the given access right now; for tests and
-// for callers that only want to know whether a file is in use.
+// Whether any FileHandle (of any process) has the file open now.
 bool IsFileInUse(std::string_view path);
 
 }  // namespace win

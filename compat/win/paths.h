@@ -19,7 +19,7 @@ namespace win {
 
 namespace fs = std::filesystem;
 
-// DataRoot()/drives/<lower-case letter>; not created.
+// DataRoot()/drives/<lower-case letter>; only C: is created (on first use of a C: path).
 fs::path DriveFolder(char letter);
 
 // Turns a Windows or POSIX path into the POSIX path of the file, matching existing components
@@ -30,8 +30,8 @@ std::optional<fs::path> ToNativePath(std::string_view path);
 fs::path NativePath(std::string_view path);
 // Matches each existing component of a POSIX path case-insensitively.
 fs::path ResolveCase(const fs::path& path);
-// The Windows spelling of a POSIX path: "C:\..." for paths under a drive folder, the mapped UNC name
-// for share folders, else the POSIX path with backslashes.
+// The Windows spelling of a POSIX path: "C:\..." for paths under a drive folder, the UNC name for
+// share folders, else the POSIX path as it is (which ToNativePath takes back unchanged).
 std::string ToWindowsPath(const fs::path& native);
 
 // Path helpers with Windows rules (both separators accepted).
