@@ -291,6 +291,12 @@ std::optional<std::string> NetworkDriveTarget(char letter) {
     return v;
 }
 
+bool IsNetworkPath(std::string_view path) {
+    if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) return true;
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+           NetworkDriveTarget(path[0]).has_value();
+}
+
 DriveType GetDriveType(std::string_view root) {
     if (root.empty() || !std::isalpha(static_cast<unsigned char>(root[0])) || root.size() < 2 || root[1] != ':')
         return root.starts_with("\\\\") ? DriveType::kRemote : DriveType::kNoRootDir;

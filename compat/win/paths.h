@@ -58,6 +58,9 @@ LONG MapNetworkDrive(char letter, std::string_view unc);  // ERROR_BAD_NET_NAME 
 LONG UnmapNetworkDrive(char letter);
 std::optional<std::string> NetworkDriveTarget(char letter);
 
+// Whether a path lies on the network: a UNC name or a mapped network drive.
+bool IsNetworkPath(std::string_view path);
+
 enum class DriveType : UINT {
     kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6
 };

@@ -54,6 +54,9 @@ TEST(Paths, SharesAndNetworkDrivesAreSeenByOtherProcesses) {
     EXPECT_EQ(MapNetworkDrive('M', "\\\\nobody\\x"), ERROR_BAD_NET_NAME);
     ASSERT_EQ(MapNetworkDrive('m', "\\\\SERVER1\\MAIL"), ERROR_SUCCESS);
     EXPECT_EQ(GetDriveType("M:\\"), DriveType::kRemote);
+    EXPECT_TRUE(IsNetworkPath("m:\\post"));
+    EXPECT_TRUE(IsNetworkPath("\\\\SERVER1\\MAIL"));
+    EXPECT_FALSE(IsNetworkPath("C:\\post"));
     EXPECT_EQ(GetDriveType("C:\\"), DriveType::kFixed);
     EXPECT_EQ(GetDriveType("Q:\\"), DriveType::kNoRootDir);
     EXPECT_EQ(wintest::RunInChild([&] { return NativePath("M:\\POST\\mvyx.emi") == server / "Post/MVYX.EMI" ? 0 : 1; }),
