@@ -159,11 +159,8 @@ std::optional<fs::path> ToNativePath(std::string_view path) {
 }
 
 fs::path NativePath(std::string_view path) {
-    if (auto p = ToNativePath(path)) return *p;
-    std::string s(path);
-    for (auto& c : s)
-        if (c == '\\') c = '/';
-    return s;
+    // An unknown share must never turn into a folder of this machine's own root.
+    return ToNativePath(path).value_or(fs::path());
 }
 
 std::string ToWindowsPath(const fs::path& native) {

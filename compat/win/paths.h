@@ -26,7 +26,7 @@ fs::path DriveFolder(char letter);
 // case-insensitively. Relative paths stay relative (to the process's current folder). A UNC path
 // whose share is unknown, or a drive letter outside A..Z, yields nullopt.
 std::optional<fs::path> ToNativePath(std::string_view path);
-// As ToNativePath, but an unmappable path is returned with backslashes turned (never throws or fails).
+// As ToNativePath, but an unmappable path gives the empty path, which every file operation refuses.
 fs::path NativePath(std::string_view path);
 // Matches each existing component of a POSIX path case-insensitively.
 fs::path ResolveCase(const fs::path& path);

@@ -5,6 +5,7 @@
 #include "common/atomic_file.h"
 #include "common/testsupport/temp_root.h"
 #include "compat/win/file_lock.h"
+#include "compat/win/ini.h"
 #include "compat/win/paths.h"
 #include "compat/win/system.h"
 #include "child.h"
@@ -49,6 +50,9 @@ TEST(Paths, SharesAndNetworkDrivesAreSeenByOtherProcesses) {
     testsupport::TempDir server;
     WriteFile(server / "Post/MVYX.EMI", "emi");
     EXPECT_FALSE(ToNativePath("\\\\SERVER1\\mail\\Post").has_value());
+    EXPECT_TRUE(NativePath("\\\\SERVER1\\mail\\Post").empty());
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "\\\\SERVER1\\mail\\x.ini"));
+    EXPECT_FALSE(WriteFileReplace("\\\\SERVER1\\mail\\x.txt", "x"));
     AddShare("server1", "MAIL", server.path());
     EXPECT_EQ(NativePath("\\\\Server1\\Mail\\post\\mvyx.emi"), server / "Post/MVYX.EMI");
     EXPECT_EQ(MapNetworkDrive('M', "\\\\nobody\\x"), ERROR_BAD_NET_NAME);
