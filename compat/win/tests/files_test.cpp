@@ -239,4 +239,6 @@ TEST(FileLock, ReadWriteSeekAndRanges) {
     EXPECT_TRUE(other.LockRange(0, 1));
     EXPECT_FALSE(FileHandle::Open("C:\\missing", Access::kRead, ShareMode::kDenyNone));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(FileHandle::Open("C:\\NoDir\\x", Access::kWrite, ShareMode::kDenyNone, Disposition::kCreateAlways));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
