@@ -78,3 +78,60 @@ TEST(LoaderProcess, FailedStartInTheForegroundEndsAtOnce) {
 }
 
 }  // namespace
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "compat/win/eventlog.h"
+
+namespace {
+
+// The real program under a service manager (systemd's environment and notify socket): the service
+// library holds no engine yet, so the start fails with code 3 and the service reports it.
+TEST(LoaderProcess, ServiceRunOfTheProgramReportsTheFailedStart) {
+    testsupport::TempRoot root;
+    testsupport::TempDir dir;
+    int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = (dir / "notify").string();
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    win::SpawnOptions options;
+    options.extraEnv = {"NOTIFY_SOCKET=" + path, "INVOCATION_ID=0123456789abcdef",
+                        "MAILVYX_ROOT=" + root.path().string()};
+    auto child = win::Process::Spawn(LOADER_PROGRAM, {}, options);
+    ASSERT_TRUE(child.IsValid());
+    ASSERT_EQ(child.Wait(std::chrono::minutes(2)), win::WaitResult::kExited);
+    EXPECT_EQ(child.ExitCode(), 0);
+
+    std::vector<std::string> got;
+    char buf[512];
+    for (ssize_t n; (n = recv(sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.emplace_back(buf, static_cast<std::size_t>(n));
+    close(sock);
+    EXPECT_EQ(got, (std::vector<std::string>{"READY=1\nSTATUS=Running", "STATUS=Stopped, service-specific error 3"}));
+
+    // The service's name comes from its control group when systemd runs it; here it is the program's.
+    std::string source = std::filesystem::path(LOADER_PROGRAM).stem().string();
+    auto events = win::ReadEventLog(source);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].eventId, 3u);
+    EXPECT_EQ(events[1].type, win::EventType::kError);
+}
+
+TEST(LoaderProcess, ProgramFromACommandPromptEndsWith1) {
+    testsupport::TempRoot root;
+    // Started by hand the program finds no service manager, unless the test itself runs under one.
+    if (std::getenv("NOTIFY_SOCKET") || std::getenv("INVOCATION_ID")) GTEST_SKIP() << "running under a service manager";
+    win::SpawnOptions options;
+    options.extraEnv = {"MAILVYX_ROOT=" + root.path().string()};
+    auto child = win::Process::Spawn(LOADER_PROGRAM, {"C:\\PO"}, options);
+    ASSERT_TRUE(child.IsValid());
+    ASSERT_EQ(child.Wait(std::chrono::minutes(2)), win::WaitResult::kExited);
+    EXPECT_EQ(child.ExitCode(), 1);
+    EXPECT_TRUE(win::ReadEventLog("mxhubldr").empty());
+}
+
+}  // namespace

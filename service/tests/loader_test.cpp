@@ -365,3 +365,19 @@ TEST_F(LoaderTest, TickAndMessagesNeverEnterTheEngineTogether) {
 
 }  // namespace
 }  // namespace service
+
+namespace service {
+namespace {
+
+TEST_F(LoaderTest, StopBeforeTheWindowExistsEndsTheRunAtOnce) {
+    Loader loader(Options());
+    // The control comes first; the window, the start and the loop follow.
+    loader.ControlHandler(kControlStop);
+    EXPECT_EQ(loader.Window(), 0u);
+    EXPECT_EQ(Run(loader, {(programDir / "mxhubldr").string(), "-W9X"}), 0);
+    EXPECT_EQ(script.Calls(), (std::vector<std::string>{"init", "done"}));
+    EXPECT_EQ(script.ticks.load(), 0);
+}
+
+}  // namespace
+}  // namespace service

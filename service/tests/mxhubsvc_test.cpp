@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "service/engine_entries.h"
+#include "service/event_texts.h"
 
 namespace service {
 namespace {
@@ -32,6 +33,8 @@ TEST(ServiceLibrary, WithoutAnEngineTheStartFailsHonestly) {
     char prog[] = "mxhubldr";
     char* argv[] = {prog, nullptr};
     EXPECT_EQ(ServiceInit(1, nullptr, 1, argv), kStartNotInstalled);
+    EXPECT_EQ(RenderEvent(static_cast<std::uint32_t>(kStartNotInstalled), std::nullopt),
+              "Program není korektně nainstalován.");
     EXPECT_EQ(ServiceOnTimer(), 0);
     EXPECT_EQ(ProcessMessages(1124, 0, 0), win::FALSE);
     ServiceDone();

@@ -93,3 +93,20 @@ TEST(BuildGateArgs, SwitchesOfTheProcessWithoutGroupNameAndOffice) {
 
 }  // namespace
 }  // namespace service
+
+#include "service/start_texts.h"
+
+namespace service {
+namespace {
+
+TEST(StartFailureText, OneTextPerStartCode) {
+    EXPECT_EQ(StartFailureText(1, "C:\\PO\\"), "Chyba při čtení MailVyx konfigurace \rz \"C:\\PO\\\" !");
+    EXPECT_EQ(StartFailureText(2, "C:\\PO\\"), "Chyba při inicializaci Windows Sockets!");
+    EXPECT_EQ(StartFailureText(3, "C:\\PO\\"), "MailVyx MESSAGING SERVER nebyl na tomto počítači řádně nainstalován.");
+    EXPECT_EQ(StartFailureText(5, "C:\\PO\\"), "Chyba při čtení konfigurace z \"C:\\PO\\msvyx.ini\" !");
+    EXPECT_EQ(StartFailureText(8, "C:\\PO\\"), "Neexistující konfigurace - program bude ukončen!");
+    EXPECT_EQ(StartFailureText(0, "C:\\PO\\"), "");
+}
+
+}  // namespace
+}  // namespace service
