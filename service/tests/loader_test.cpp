@@ -106,6 +106,11 @@ protected:
         argv.push_back(nullptr);
         return loader.WinMain(static_cast<int>(args.size()), argv.data());
     }
+    // Waits until the message loop runs: the timer thread starts right before it.
+    void WaitForLoop() {
+        WaitForInit();
+        while (script.ticks.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Waits (without a time limit that a test would depend on) until the engine was started.
     void WaitForInit() {
         for (;;) {
@@ -141,7 +146,7 @@ TEST_F(LoaderTest, WithoutServiceManagerTheDispatcherFails) {
 TEST_F(LoaderTest, DirectRunWithRestartCommandEndsWith99AfterStop) {
     Loader loader(Options());
     std::thread stopper([&] {
-        WaitForInit();
+        WaitForLoop();
         loader.ControlHandler(kControlStop);
     });
     int code = Run(loader, {(programDir / "mxhubldr").string(), "C:\\PO", "-W9X", "-RST:S:\"C:\\x y\\r.exe\"", "-dbg"});
@@ -288,7 +293,7 @@ TEST_F(LoaderTest, Control128StopsOnlyAfterTheNextMessage) {
     Loader loader(Options(&scm));
     std::promise<void> seen;
     std::thread controller([&] {
-        WaitForInit();
+        WaitForLoop();
         scm.SendControl(kControlStopFlagOnly);
         scm.SendControl(kControlInterrogate);
         // Once the interrogation is answered the flag is set, yet the engine still runs.
