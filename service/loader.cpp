@@ -60,6 +60,7 @@ int Loader::ParseSwitches(const ArgTable& table) {
 }
 
 int Loader::Main(ArgTable& table) {
+    activeTable_ = &table;
     trace_("%s\n", kBanner);
     int parsed = ParseSwitches(table);
     if (switches_.w9x) {
@@ -95,7 +96,7 @@ void Loader::ServiceMain(std::vector<std::string> args) {
     const std::string name = ServiceName();
     for (std::size_t i = 0; i < args.size(); ++i) trace_("gvyxws32_start argv[%d]=%s\n", static_cast<int>(i), args[i].c_str());
 
-    ArgTable& table = table_;
+    ArgTable& table = activeTable_ ? *activeTable_ : table_;
     std::string program = table.Count() > 0 ? table[0] : programPath_;
     table.Clear();
     table.Set(0, program);

@@ -95,6 +95,7 @@ private:
     LoaderOptions options_;
     LoaderTrace trace_;
     ArgTable table_;
+    ArgTable* activeTable_ = nullptr;  // the table Main runs with; the service main refills it
     LoaderSwitches switches_;
     std::string programPath_;
     mutable std::mutex nameMu_;
