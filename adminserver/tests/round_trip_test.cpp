@@ -10,7 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include "adminserver/registration.h"
 #include "adminserver/server_main.h"
+#include "adminserver/service_table.h"
 #include "adminserver/typelib/admserver_client.h"
 #include "common/testsupport/temp_root.h"
 #include "compat/com/activation.h"
@@ -141,4 +143,27 @@ TEST_F(RoundTrip, NamedComputerOverTcpWithTlsAndTheSecret) {
     // No client holds an object: a stop request ends the server.
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 0);
+}
+
+TEST_F(RoundTrip, ServiceServesAfterItsLastReleaseAndUninstallStopsIt) {
+    ASSERT_EQ(WaitExit(Start({"/INSTALL", "/SILENT", "/ACCOUNT:spravce"})), 0);
+    ServiceTable services;
+    ASSERT_TRUE(services.Query(kServiceName));
+    pid_t pid = Start({});  // registered as a service: it runs as one
+    for (int i = 0; i < 3000 && !services.RunningPid(kServiceName); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(services.RunningPid(kServiceName), pid);
+
+    auto startedBefore = com::LastStartedServer();
+    int32_t id = CreateMailVyx().get_OleServerID();  // created and released at once
+    EXPECT_EQ(com::LastStartedServer(), startedBefore) << "the running service was not used";
+    // Still the same process after its last object went.
+    EXPECT_EQ(CreateMailVyx().get_OleServerID(), id);
+
+    ASSERT_EQ(WaitExit(Start({"/UNINSTALL", "/SILENT"})), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_FALSE(services.Query(kServiceName));
+    auto reg = SystemClassesRoot();
+    EXPECT_FALSE(IsRegisteredAsService(*reg));
+    EXPECT_FALSE(reg->KeyExists("AppID\\{01234D42-7BEE-11D3-9B07-00A024385030}"));
+    EXPECT_FALSE(reg->KeyExists("CLSID\\{C2B4BCE4-3EAF-11D3-9B04-00A024385030}"));
 }

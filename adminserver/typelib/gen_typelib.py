@@ -302,8 +302,9 @@ def gen_thunk(model, iface, mem):
             call_args.append("&value")
             after.append(f"    *result = {convert_out(model, mem['ret'], 'value')};")
     lines.append(f"    com::HRESULT hr = static_cast<{iface['name']}*>(self)->{method_name(mem)}({', '.join(call_args)});")
-    lines.append("    frame::RaiseIfFailed(hr);")
+    # Out-parameters keep what the member left in them, also when it failed.
     lines += after
+    lines.append("    frame::RaiseIfFailed(hr);")
     lines += ["    return hr;", "}"]
     return lines
 
