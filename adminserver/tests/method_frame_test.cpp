@@ -114,6 +114,7 @@ TEST_F(MethodFrame, ExceptionInAMethodBecomesTheErrorResultWithItsDescription) {
     EXPECT_EQ(excep.code, com::E_UNEXPECTED);
     EXPECT_EQ(excep.description, "Chyba při čtení souboru MVYX.ACC");
     EXPECT_EQ(excep.source, "admserver.MailRights");
+    EXPECT_EQ(result, com::Variant::I4(241));  // the preset code stays
 
     // An argument that cannot be converted fails the call the same way.
     std::vector<com::Variant> bad = {com::Variant::Text("00000001"), com::Variant::Text("many")};
