@@ -69,6 +69,13 @@ private:
     uint64_t next_ = 1;
 };
 
+constexpr int kGreetingLimitSeconds = 30;
+
+void SetReceiveLimit(int fd, int seconds) {
+    timeval tv{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 std::string ReplyHeader(HRESULT hr, const std::string& message) {
     wire::Writer w;
     w.U8(static_cast<uint8_t>(Msg::kReply));
@@ -184,6 +191,9 @@ struct ObjectServer::Impl {
 
     void Serve(Connection& c) {
         if (c.tcp) {
+            // A peer that does not finish the handshake and its proof in time is dropped; an
+            // authenticated client may then be idle as long as it likes.
+            SetReceiveLimit(c.rawFd, kGreetingLimitSeconds);
             std::string error;
             c.stream = tls::AcceptTls(c.rawFd, *creds, &error);
             if (!c.stream) return;
@@ -193,6 +203,7 @@ struct ObjectServer::Impl {
         if (stopping) return;
         ObjectTable table;
         if (Greet(c)) {
+            if (c.tcp) SetReceiveLimit(c.rawFd, 0);
             std::string frame;
             while (!stopping && wire::ReadFrame(*c.stream, &frame)) {
                 std::string reply;
@@ -200,8 +211,9 @@ struct ObjectServer::Impl {
                 if (!reply.empty() && !wire::WriteFrame(*c.stream, reply)) break;
             }
         }
-        // The client is gone: everything it held goes with it.
+        // The client is gone (or is sent away): everything it held goes with it, and it sees the end.
         table.Clear();
+        if (c.stream) c.stream->Shutdown();
     }
 
     // Returns false on a malformed message (the connection is dropped).

@@ -1,6 +1,7 @@
 #include "compat/com/tls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -77,9 +78,19 @@ std::string PemOf(int (*write)(BIO*, void*), void* obj) {
     return out;
 }
 
+// TLS writes to the socket without MSG_NOSIGNAL: a peer that went away must give a failed write,
+// not end the process.
+void IgnoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
 class TlsStream : public wire::Stream {
 public:
-    TlsStream(int fd, SSL_CTX* ctx) : fd_(fd), ctx_(ctx), ssl_(SSL_new(ctx)) { SSL_set_fd(ssl_, fd_); }
+    TlsStream(int fd, SSL_CTX* ctx) : fd_(fd), ctx_(ctx), ssl_(SSL_new(ctx)) {
+        IgnoreBrokenPipes();
+        SSL_set_fd(ssl_, fd_);
+    }
     ~TlsStream() override {
         SSL_free(ssl_);
         SSL_CTX_free(ctx_);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <thread>
 
@@ -10,6 +14,7 @@
 #include "compat/com/object_server.h"
 #include "compat/com/tests/test_object.h"
 #include "compat/com/tls.h"
+#include "compat/com/wire.h"
 
 using namespace com;
 using comtest::Calc;
@@ -167,4 +172,75 @@ TEST_F(Transport, InProcessCreationNeedsNoServer) {
     EXPECT_FALSE(IsProxy(obj.get()));
     std::vector<Variant> args = {Variant::I4(1), Variant::I4(2)};
     EXPECT_EQ(CallByName(obj.get(), "add", DISPATCH_METHOD, args), Variant::I4(3));
+}
+
+TEST_F(Transport, MalformedMessagesDropOnlyTheirConnection) {
+    auto path = LocalSocketPath("calc");
+    server_.ListenUnix(path);
+    auto rawConnect = [&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path.c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    };
+    const std::string garbage[] = {
+        std::string("\xff\xff\xff\x7f", 4),                          // length far beyond the limit
+        std::string("\x05\x00\x00\x00\x01\x01\x00\x00\x00", 9),     // hello cut short
+        std::string("\x09\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00", 13) +
+            std::string("\x0b\x00\x00\x00\x04\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff", 15),  // invoke cut short
+    };
+    for (const std::string& g : garbage) {
+        int fd = rawConnect();
+        ASSERT_EQ(::send(fd, g.data(), g.size(), MSG_NOSIGNAL), static_cast<ssize_t>(g.size()));
+        char buf[256];
+        while (::recv(fd, buf, sizeof buf, 0) > 0) {
+        }  // the server closes the connection
+        ::close(fd);
+    }
+    HRESULT hr;
+    std::string error;
+    auto conn = ConnectUnix(path, &hr, &error);
+    ASSERT_TRUE(conn) << error;
+    Ptr<IDispatch> obj;
+    EXPECT_EQ(RemoteCreate(conn, comtest::kCalcClsid, &obj, &error), S_OK);
+}
+
+TEST(Wire, VariantsSurviveTheirByteFormAndLiesAreRefused) {
+    struct NoObjects : wire::ObjectMarshal {
+        void Export(const Ptr<IDispatch>&, wire::ObjTag*, uint64_t*) override { throw ComError(E_FAIL); }
+        Ptr<IDispatch> Import(wire::ObjTag, uint64_t) override { throw ComError(E_FAIL); }
+    } m;
+    SafeArray grid(VT_BOOL, {{0, 7}, {0, 48}});
+    grid.Put({6, 47}, Variant::Bool(true));
+    SafeArray mixed(VT_VARIANT, {{-2, 3}});
+    mixed.Put({-2}, Variant::Null());
+    mixed.Put({0}, Variant::Date(36526.25));
+    for (const Variant& v : {Variant(), Variant::Null(), Variant::I2(-5), Variant::I4(-70000), Variant::UI1(255),
+                             Variant::Bool(true), Variant::Date(1.5), Variant::Text("Žluťoučký"),
+                             Variant::Array(grid), Variant::Array(mixed), MakeTextList(1, {})}) {
+        wire::Writer w;
+        w.Var(v, m);
+        wire::Reader r(w.data());
+        EXPECT_EQ(r.Var(m), v);
+        EXPECT_TRUE(r.AtEnd());
+    }
+    // An array that claims more elements than the message holds.
+    wire::Writer w;
+    w.U16(VT_ARRAY | VT_I4);
+    w.U8(1);
+    w.I32(0);
+    w.U32(1000000);
+    wire::Reader r(w.data());
+    EXPECT_THROW(r.Var(m), ComError);
+    // An element of another type than the array's.
+    wire::Writer w2;
+    w2.U16(VT_ARRAY | VT_I4);
+    w2.U8(1);
+    w2.I32(0);
+    w2.U32(1);
+    w2.Var(Variant::Text("x"), m);
+    wire::Reader r2(w2.data());
+    EXPECT_THROW(r2.Var(m), ComError);
 }
