@@ -100,6 +100,9 @@ HRESULT CreateLocalServer(const Guid& clsid, Ptr<IDispatch>* out, std::string* e
         auto deadline = std::chrono::steady_clock::now() + kStartLimit;
         while (!conn && hr == RPC_S_SERVER_UNAVAILABLE) {
             if (Exited(*pid)) {
+                // Another client may have started the server at the same moment: that one serves.
+                conn = ConnectUnix(socket, &hr, error);
+                if (conn) break;
                 *error = where->program.string() + " ended before it offered its classes";
                 return CO_E_SERVER_EXEC_FAILURE;
             }

@@ -1,6 +1,8 @@
 #include "compat/com/object_server.h"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -102,6 +104,7 @@ struct ObjectServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> calls{0};
     fs::path unixPath;
+    int unixLock = -1;
     std::optional<std::string> secret;
     std::optional<tls::Credentials> creds;
 
@@ -322,22 +325,25 @@ void ObjectServer::ListenUnix(const fs::path& socketPath) {
     if (socketPath.native().size() >= sizeof addr.sun_path)
         throw ComError(E_INVALIDARG, "Socket path too long: " + socketPath.string());
     std::strcpy(addr.sun_path, socketPath.c_str());
-    // A socket left by a server that died is removed; one that answers belongs to a live server.
-    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool alive = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(probe);
-    if (alive) throw ComError(E_FAIL, "Another server answers on " + socketPath.string());
+    // One server per socket: the lock is held while it serves, so two servers started at once cannot
+    // take the socket from each other. A socket left by a server that died is then removed.
+    std::string lockPath = socketPath.string() + ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd >= 0) ::close(lockFd);
+        throw ComError(E_FAIL, "Another server answers on " + socketPath.string());
+    }
+    impl_->unixLock = lockFd;
     ::unlink(socketPath.c_str());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // The socket is made with no access for others from its first moment.
-    mode_t old = ::umask(0177);
+    // The folder is private already, so the socket is out of others' reach before its chmod.
     try {
         impl_->Listen(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr, socketPath.string());
     } catch (...) {
-        ::umask(old);
+        ::close(impl_->unixLock);
+        impl_->unixLock = -1;
         throw;
     }
-    ::umask(old);
     ::chmod(socketPath.c_str(), 0600);
     impl_->unixPath = socketPath;
     impl_->AddListener(fd, false);
@@ -389,6 +395,10 @@ void ObjectServer::Stop() {
     if (!impl_->unixPath.empty()) {
         ::unlink(impl_->unixPath.c_str());
         impl_->unixPath.clear();
+    }
+    if (impl_->unixLock >= 0) {
+        ::close(impl_->unixLock);
+        impl_->unixLock = -1;
     }
     std::list<std::unique_ptr<Impl::Connection>> conns;
     {

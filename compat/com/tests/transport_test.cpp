@@ -84,6 +84,9 @@ TEST_F(Transport, UnixSocketIsPrivateAndServesObjects) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(path.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // One server per socket.
+    ObjectServer second;
+    EXPECT_THROW(second.ListenUnix(path), ComError);
 
     int64_t before = lifetime::ObjectCount();
     SetLocalServerLookup([](const Guid& g) -> std::optional<LocalServer> {
