@@ -10,10 +10,11 @@
 #include <mutex>
 #include <sstream>
 
+#include "compat/win/ini.h"
+#include "compat/win/paths.h"
 #include "outside/mailxfer/office.h"
 #include "outside/webgate/digest.h"
 #include "outside/webgate/http.h"
-#include "outside/webgate/ini_read.h"
 #include "outside/webgate/listener.h"
 #include "outside/webgate/webgate.h"
 
@@ -87,19 +88,17 @@ std::string IniFile() {
         ini = W().iniOverride;
     }
     if (ini.empty()) ini = mailxfer::GetININame();
-    for (char& c : ini)
-        if (c == '\\') c = '/';
     return ini;
 }
 
 int IniInt(const std::string& ini, std::string_view section, std::string_view key, int def) {
-    auto v = ReadIniValue(ini, section, key);
-    if (!v || v->empty()) return def;
-    try {
-        return std::stoi(*v);
-    } catch (...) {
-        return def;
-    }
+    if (ini.empty()) return def;
+    return win::GetPrivateProfileInt(section, key, def, ini);
+}
+
+std::string IniText(const std::string& ini, std::string_view section, std::string_view key) {
+    if (ini.empty()) return {};
+    return win::GetPrivateProfileString(section, key, "", ini);
 }
 
 void Log(std::uintptr_t kind, std::string text) {
@@ -214,7 +213,8 @@ std::string Handle(const HttpRequest& r, const std::string& peer, std::uint32_t 
     if (!s.www) return refuse(503, "WWW server není zapojen.");
     if (s.useIpFilter && !FilterAllows(peerAddress)) return refuse(403, "adresa není povolena.");
     if (s.sendDir.empty()) return refuse(404, "soubor nenalezen.");
-    fs::path root = fs::path(s.sendDir);
+    fs::path root = win::NativePath(s.sendDir);
+    if (root.empty()) return refuse(404, "soubor nenalezen.");
     fs::path file = root / fs::path(r.path.substr(1));
     std::error_code ec;
     if (fs::is_directory(file, ec)) file /= s.indexFile.empty() ? "index.html" : s.indexFile;
@@ -303,15 +303,13 @@ int StartWebSoft(WindowHandle window, std::string_view text) {
     s.remoteControl = IniInt(ini, "main", "remotecontrol", 1);
     s.useIpFilterRmc = IniInt(ini, "main", "useipfilterrmc", 1);
     s.useIpFilter = IniInt(ini, "wwwserver0", "UseIPFilter", 0) != 0;
-    s.sendDir = ReadIniValue(ini, "wwwserver0", "SendDir").value_or("");
-    for (char& c : s.sendDir)
-        if (c == '\\') c = '/';
-    s.indexFile = ReadIniValue(ini, "wwwserver0", "IndexFile").value_or("");
+    s.sendDir = IniText(ini, "wwwserver0", "SendDir");
+    s.indexFile = IniText(ini, "wwwserver0", "IndexFile");
     int port = IniInt(ini, "wwwserver0", "Port", 80);
     std::uint32_t address = 0;
-    if (auto ip = ReadIniValue(ini, "wwwserver0", "ip"); ip && *ip != "*" && *ip != "0.0.0.0") {
+    if (std::string ip = IniText(ini, "wwwserver0", "ip"); !ip.empty() && ip != "*") {
         in_addr a{};
-        if (::inet_pton(AF_INET, ip->c_str(), &a) == 1) std::memcpy(&address, &a, 4);
+        if (::inet_pton(AF_INET, ip.c_str(), &a) == 1) std::memcpy(&address, &a, 4);
     }
     {
         std::lock_guard lock(W().mu);
