@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/codepage.h"
 #include "common/testsupport/temp_root.h"
 #include "outside/gwcore/gwcore.h"
 #include "compat/win/ini.h"
@@ -202,6 +203,29 @@ TEST(QueueStatsTest, CountsConnectionsAndStatistics) {
     EXPECT_FALSE(GetListDelimiter());
     control::SetListDelimiter(";");
     EXPECT_EQ(GetListDelimiter(), ";");
+    ResetLibrary();
+}
+
+}  // namespace
+}  // namespace gwcore
+
+namespace gwcore {
+namespace {
+
+TEST(FaxLogTest, HeaderThenRecords) {
+    ResetLibrary();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(AppendFaxLog({"Jan Novák", "F", "Účtárna", "+420 2 1234", "12.12.26 10:00", "12.12.26 10:05", 42,
+                              "MSG00001", 1234, 2, true},
+                             dir.path()));
+    control::SetListDelimiter("|");
+    ASSERT_TRUE(AppendFaxLog({"Eva;X", "F", "Recepce", "123", "a", "b", 7, "MSG00002", 9, 1, false}, dir.path()));
+    std::string text = common::Cp1250ToUtf8(testsupport::ReadFile(dir / "ostrela.csv"));
+    auto first = text.find("\r\n");
+    EXPECT_EQ(text.substr(0, first).rfind("Odesilatel;Druh;", 0), 0u);
+    std::string rest = text.substr(first + 2);
+    EXPECT_EQ(rest, "Jan Novák;F;Účtárna;+420 2 1234;12.12.26 10:00;12.12.26 10:05;42;MSG00001;1234;2;0\r\n"
+                    "Eva;X|F|Recepce|123|a|b|7|MSG00002|9|1|1\r\n");
     ResetLibrary();
 }
 
