@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <sstream>
 
 #include "compat/win/ini.h"
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kAccessEntrySize = 46;
+constexpr int kMaxWorkers = 16;
 constexpr std::size_t kDenyOffset = 0;
 constexpr std::size_t kAddressOffset = 20;
 constexpr std::size_t kMaskOffset = 24;
@@ -54,6 +57,8 @@ struct Web {
     std::uint64_t proxyReceived = 0, proxySent = 0, wwwSent = 0;
     std::uint32_t pagesSent = 0;
     control::Dhcp dhcp;
+    int workers = 0;
+    std::condition_variable workersDone;
 };
 
 Web& W() {
@@ -226,7 +231,7 @@ std::string Handle(const HttpRequest& r, const std::string& peer, std::uint32_t 
     return Response(200, ContentType(file), r.method == "HEAD" ? std::string() : body.str());
 }
 
-void OnClient(int fd, const std::string& peer) {
+void Serve(int fd, const std::string& peer) {
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     in_addr a{};
@@ -257,6 +262,32 @@ void OnClient(int fd, const std::string& peer) {
     ::close(fd);
     std::lock_guard lock(W().mu);
     --W().wwwUsers;
+}
+
+// Each request is served on a thread of its own: the administration callback may reconfigure and
+// restart this very server, which stops the accept loop and so must never run on it.
+void OnClient(int fd, const std::string& peer) {
+    {
+        std::lock_guard lock(W().mu);
+        if (W().workers >= kMaxWorkers) {
+            SendAll(fd, Response(503, "text/plain; charset=utf-8", "Service Unavailable\r\n"));
+            ::close(fd);
+            return;
+        }
+        ++W().workers;
+    }
+    try {
+        std::thread([fd, peer] {
+            Serve(fd, peer);
+            std::lock_guard lock(W().mu);
+            --W().workers;
+            W().workersDone.notify_all();
+        }).detach();
+    } catch (...) {
+        ::close(fd);
+        std::lock_guard lock(W().mu);
+        --W().workers;
+    }
 }
 
 void Put32(std::span<std::uint8_t, kZizOzizSize> r, std::size_t o, std::uint32_t v) {
@@ -417,7 +448,8 @@ void ResetLibrary() {
         W().listener.Stop();
     }
     {
-        std::lock_guard lock(W().mu);
+        std::unique_lock lock(W().mu);
+        W().workersDone.wait(lock, [] { return W().workers == 0; });
         W().callback = nullptr;
         W().window = 0;
         W().message = kDefaultMessage;
