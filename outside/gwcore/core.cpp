@@ -103,7 +103,8 @@ std::string Arg(const std::vector<std::string>& args, std::string_view prefix) {
 
 }  // namespace
 
-int gvyxmain(int argc, const char* const* argv) {
+namespace {
+int RunGate(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 0; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     Record("gvyxmain", argc);
@@ -177,6 +178,24 @@ int gvyxmain(int argc, const char* const* argv) {
     for (auto& fn : left) RunSafely(fn);  // answers questions that were waiting so nobody blocks on them
     Out(control::Output::kShow, "GATE: Brána ukončena.");
     return 0;
+}
+}  // namespace
+
+int gvyxmain(int argc, const char* const* argv) {
+    try {
+        return RunGate(argc, argv);
+    } catch (...) {
+        // Nothing may leave the gateway thread's routine; the run ends with an error code instead.
+        std::deque<std::function<void()>> left;
+        {
+            std::lock_guard lock(C().mu);
+            C().running = false;
+            C().exitRequested = false;
+            left.swap(C().work);
+        }
+        for (auto& fn : left) RunSafely(fn);
+        return kExitFailure;
+    }
 }
 
 void ExitGate() {
