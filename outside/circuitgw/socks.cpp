@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "outside/circuitgw/listener.h"
+#include "outside/support/listener.h"
 
 namespace circuitgw {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 struct Socks {
     std::mutex mu;
     std::mutex startMu;
-    TcpListener listener;
+    outside::TcpListener listener;
     std::uint16_t port = kDefaultSocksPort;
     WindowHandle window = 0;
     std::uint32_t message = 1125;
@@ -52,7 +52,7 @@ void OnClient(int fd, const std::string& peer) {
     int version = got > 0 ? request[0] : 0;
     if (version == 4) reply = std::string("\0\x5B\0\0\0\0\0\0", 8);
     if (version == 5) reply = std::string("\x05\xFF", 2);
-    SendAll(fd, reply);
+    outside::SendAll(fd, reply);
     ::close(fd);
     {
         std::lock_guard lock(S().mu);

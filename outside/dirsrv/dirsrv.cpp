@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "compat/win/ini.h"
-#include "outside/dirsrv/listener.h"
+#include "outside/support/listener.h"
 #include "outside/mailxfer/office.h"
 
 namespace dirsrv {
@@ -23,7 +23,7 @@ const std::string kNoticeOfDisconnection =
 struct Ldap {
     std::mutex mu;
     std::mutex startMu;
-    TcpListener listener;
+    outside::TcpListener listener;
     WindowHandle window = 0;
     std::string dn, password;
     std::optional<std::uint16_t> portOverride;
@@ -50,7 +50,7 @@ void OnClient(int fd, const std::string& peer) {
     char request[1024];
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 1000) > 0) [[maybe_unused]] auto n = ::read(fd, request, sizeof request);
-    SendAll(fd, kNoticeOfDisconnection);
+    outside::SendAll(fd, kNoticeOfDisconnection);
     ::close(fd);
     WindowHandle window;
     {

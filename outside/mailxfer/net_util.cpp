@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "outside/mailxfer/listener.h"
+#include "outside/support/listener.h"
 #include "outside/mailxfer/stand_in.h"
 
 namespace mailxfer {
@@ -38,7 +38,7 @@ int GetLocalInterfaces(std::span<std::uint8_t> buffer) {
     return static_cast<int>(written);
 }
 
-std::string GetStringIPAddress(std::uint32_t address) { return DottedAddress(address); }
+std::string GetStringIPAddress(std::uint32_t address) { return outside::DottedAddress(address); }
 
 std::uint32_t GetIPAddressFromString(std::string_view text) {
     std::string s(text.substr(0, text.find('\0')));

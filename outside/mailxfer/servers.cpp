@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "outside/mailxfer/listener.h"
+#include "outside/support/listener.h"
 #include "outside/mailxfer/office.h"
 #include "outside/mailxfer/stand_in.h"
 #include "outside/mailxfer/state.h"
@@ -24,7 +24,7 @@ struct Waiting {
 };
 
 struct ServerSlot {
-    TcpListener listener;
+    outside::TcpListener listener;
     std::deque<Waiting> waiting;
 };
 
@@ -88,7 +88,7 @@ void OnAccept(Server server, int fd, const std::string& peer) {
 int Start(Server server, std::string_view address) {
     std::uint32_t addr = 0;
     std::uint16_t port = 0;
-    if (!ParseAddressText(address, addr, port)) return kServerPortInUse;
+    if (!outside::ParseAddressText(address, addr, port)) return kServerPortInUse;
     std::lock_guard startLock(S().startMu);
     ServerSlot& slot = S().slots[static_cast<int>(server)];
     // A running server asked for the same address keeps its socket: only the parameters change.
@@ -130,9 +130,9 @@ void Answer(bool smtp, std::uint16_t value) {
     if (found.fd < 0) return;
     std::string host = HostName();
     if (smtp)
-        SendAll(found.fd, "421 " + host + " Service not available, closing transmission channel\r\n");
+        outside::SendAll(found.fd, "421 " + host + " Service not available, closing transmission channel\r\n");
     else
-        SendAll(found.fd, "-ERR " + host + " service not available\r\n");
+        outside::SendAll(found.fd, "-ERR " + host + " service not available\r\n");
     ::close(found.fd);
     PostText(OfficeWindow(), MessageOf(server), 0,
              std::string(Name(server)) + " spojení od " + found.peer + " odmítnuto - služba není k dispozici.");

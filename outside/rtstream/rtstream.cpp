@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "outside/rtstream/listener.h"
+#include "outside/support/listener.h"
 
 namespace rtstream {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 struct Proxy {
     std::mutex mu;
     std::mutex startMu;
-    TcpListener listener;
+    outside::TcpListener listener;
     WindowHandle window = 0;
     std::uint32_t message = 1133;
     std::uint32_t flags = 0;
@@ -42,7 +42,7 @@ void OnClient(int fd, const std::string& peer) {
     char request[1024];
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 1000) > 0) [[maybe_unused]] auto n = ::read(fd, request, sizeof request);
-    SendAll(fd, "RTSP/1.0 503 Service Unavailable\r\nConnection: close\r\n\r\n");
+    outside::SendAll(fd, "RTSP/1.0 503 Service Unavailable\r\nConnection: close\r\n\r\n");
     ::close(fd);
     if ((flags & kFlagOffline) && !(flags & kFlagNoDialOnDemand)) PostText(window, message, 1, peer);
     PostText(window, message, 0, "Požadavek od " + peer + " odmítnut - služba není k dispozici.");

@@ -17,7 +17,7 @@
 #include "outside/mailxfer/office.h"
 #include "outside/webgate/digest.h"
 #include "outside/webgate/http.h"
-#include "outside/webgate/listener.h"
+#include "outside/support/listener.h"
 #include "outside/webgate/webgate.h"
 
 namespace webgate {
@@ -42,7 +42,7 @@ struct Web {
     std::mutex mu;
     std::mutex startMu;
     std::mutex callbackMu;  // the administration callback is entered by one request at a time
-    TcpListener listener;
+    outside::TcpListener listener;
     AdminCallback callback;
     WindowHandle window = 0;
     std::uint32_t message = kDefaultMessage;
@@ -288,7 +288,7 @@ void Serve(int fd, const std::string& peer) {
         W().wwwSent += reply.size();
         if (status == 200) ++W().pagesSent;
     }
-    SendAll(fd, reply);
+    outside::SendAll(fd, reply);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
     std::lock_guard lock(W().mu);
@@ -301,7 +301,7 @@ void OnClient(int fd, const std::string& peer) {
     {
         std::lock_guard lock(W().mu);
         if (W().workers >= kMaxWorkers) {
-            SendAll(fd, Response(503, "text/plain; charset=utf-8", "Service Unavailable\r\n"));
+            outside::SendAll(fd, Response(503, "text/plain; charset=utf-8", "Service Unavailable\r\n"));
             ::close(fd);
             return;
         }

@@ -1,4 +1,4 @@
-#include "outside/dirsrv/listener.h"
+#include "outside/support/listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace dirsrv {
+namespace outside {
 
 TcpListener::~TcpListener() { Stop(); }
 
@@ -120,4 +120,4 @@ void SendAll(int fd, std::string_view data) {
     }
 }
 
-}  // namespace dirsrv
+}  // namespace outside

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace dirsrv {
+namespace outside {
 
 class TcpListener {
 public:
@@ -48,4 +48,4 @@ std::string DottedAddress(std::uint32_t address);
 // Writes all of `data`, ignoring a peer that went away.
 void SendAll(int fd, std::string_view data);
 
-}  // namespace dirsrv
+}  // namespace outside
