@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 
+#include "common/codepage.h"
+#include "compat/win/version.h"
 #include "engine/text_utils.h"
 
 namespace engine {
@@ -13,6 +15,7 @@ struct Cache {
     std::mutex lock;
     std::optional<std::string> serviceName;
     std::optional<std::string> displayName;
+    std::string fileVersion;
 };
 
 Cache& Names() {
@@ -29,6 +32,16 @@ std::string Kept(std::optional<std::string>& slot, std::string built) {
 bool IsBoundary(char ch) { return ch == ' ' || ch == ':'; }
 
 }  // namespace
+
+std::string GetServerFileVersion(const std::filesystem::path& programFile) {
+    std::lock_guard lock(Names().lock);
+    if (Names().fileVersion.empty()) {
+        const auto file = programFile.empty() ? win::GetModuleFileName() : programFile;
+        Names().fileVersion = common::CutChars(
+            win::QueryVersionValue(file, "\\StringFileInfo\\040904E4\\FileVersion").value_or(""), 100);
+    }
+    return Names().fileVersion;
+}
 
 std::string BuildNTServiceName(std::string_view officeName, int configGroup) {
     std::string name = "mxhubldr_on_" + std::string(officeName);
@@ -54,6 +67,7 @@ void ResetInstanceNames() {
     std::lock_guard lock(Names().lock);
     Names().serviceName.reset();
     Names().displayName.reset();
+    Names().fileVersion.clear();
 }
 
 std::string GetConfigCaption(std::string_view configName, int configGroup) {

@@ -3,6 +3,7 @@
 // configuration groups of one office on one computer, and these texts tell them apart (NT service name
 // and display name, window captions, gateway configuration captions).
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ std::string GetConfigCaption(std::string_view configName, int configGroup);
 std::string GetInstanceCaption(std::string_view officeName, std::string_view configCaption);
 // "MailVyx MESSAGING SERVER (" + instance caption + ")", the main window's and the application's title.
 std::string MainWindowTitle(std::string_view instanceCaption);
+
+// The FileVersion text of the program file's version resource (language block "040904E4"), at most
+// 100 characters; empty when the file has none. Read on the first call and kept; an empty value is read
+// again at the next call. `programFile` defaults to the running program.
+std::string GetServerFileVersion(const std::filesystem::path& programFile = {});
 
 // Gateway service bits.
 inline constexpr std::uint32_t kGateMailVyx = 0x2;

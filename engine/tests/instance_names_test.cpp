@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testsupport/temp_root.h"
+#include "compat/win/version.h"
+
 namespace engine {
 namespace {
 
@@ -45,6 +48,20 @@ TEST(InstanceNames, HasListWordTable) {
         {"", "R", false},              {"ETRN:abc", "abc", true},  {"abcd", "abc", false},
     };
     for (const auto& c : cases) EXPECT_EQ(HasListWord(c.list, c.word), c.found) << c.list << " / " << c.word;
+}
+
+MAILVYX_VERSION_RESOURCE("\\StringFileInfo\\040904E4\\FileVersion=4.00.0123");
+
+TEST(ServerFileVersion, ReadsTheProgramsResourceOnceAndRetriesWhenEmpty) {
+    ResetInstanceNames();
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "plain", "no resource");
+    EXPECT_EQ(GetServerFileVersion(dir / "plain"), "");
+    // An empty value is read again: the next call finds the running program's text.
+    EXPECT_EQ(GetServerFileVersion(), "4.00.0123");
+    // A found value is kept, whatever file is asked for afterwards.
+    EXPECT_EQ(GetServerFileVersion(dir / "plain"), "4.00.0123");
+    ResetInstanceNames();
 }
 
 }  // namespace
