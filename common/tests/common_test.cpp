@@ -104,3 +104,10 @@ TEST(AtomicFile, FailedReplaceLeavesOldFileWhole) {
     EXPECT_TRUE(WriteFileAtomic(dir / "sub" / "x", std::string_view("y")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
 }
+
+TEST(AtomicFile, ReadingADirectoryOrAMissingFileGivesNothing) {
+    testsupport::TempDir dir;
+    EXPECT_FALSE(ReadFileBytes(dir.path()).has_value());
+    EXPECT_FALSE(ReadFileText(dir.path()).has_value());
+    EXPECT_FALSE(ReadFileBytes(dir / "missing").has_value());
+}

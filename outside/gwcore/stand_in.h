@@ -1,0 +1,7 @@
+#pragma once
+// This library's notifications to the caller's window and its test control surface.
+#include "outside/support/stand_in.h"
+
+namespace gwcore {
+MAILVYX_OUTSIDE_STAND_IN()
+}  // namespace gwcore
