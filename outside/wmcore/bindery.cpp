@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/codepage.h"
+#include "common/datetime.h"
 #include "outside/wmcore/network.h"
 
 namespace wmcore {
@@ -63,6 +65,20 @@ int wmScanBinderyObject(std::string_view mask, std::uint16_t type, TBinderySearc
         return 0;
     }
     return kNoSuchObject;
+}
+
+bool wmGetFileServerDateTime(WmDateTime& out) {
+    const NetWareServer* server = Attached();
+    if (server == nullptr) return false;
+    constexpr double kSecondsPerDay = 86400.0;
+    const auto t = common::DecodeDateTime(common::GetClock().Now() + static_cast<double>(server->clockAheadSeconds) / kSecondsPerDay);
+    out.year = static_cast<std::uint16_t>(t.year % 100);
+    out.month = static_cast<std::uint16_t>(t.month);
+    out.day = static_cast<std::uint16_t>(t.day);
+    out.hour = static_cast<std::uint16_t>(t.hour);
+    out.minute = static_cast<std::uint16_t>(t.minute);
+    out.second = static_cast<std::uint16_t>(t.second);
+    return true;
 }
 
 std::string wmLookupUserFullName(std::string_view loginName) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "outside/wmcore/core_time.h"
+
 namespace wmcore {
 
 // The 65-byte bindery search record. The store keeps a pointer of its own at offset 55, so in memory
@@ -31,6 +33,9 @@ inline constexpr int kNoSuchObject = 0xFC;
 // ("*" and "?", without regard to case) and whose type is `type` (0xFFFF any): 0 and the record
 // filled, or kNoSuchObject.
 int wmScanBinderyObject(std::string_view mask, std::uint16_t type, TBinderySearch& search);
+// The date and time of the attached server's clock (two-digit year, as wmGetDateTime); false when no
+// server is attached.
+bool wmGetFileServerDateTime(WmDateTime& out);
 // Full name of a user of the attached server by login name; empty when it has none.
 std::string wmLookupUserFullName(std::string_view loginName);
 

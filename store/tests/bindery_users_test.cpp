@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "common/clock.h"
+#include "common/datetime.h"
 
 #include "common/testsupport/temp_root.h"
 #include "outside/wmcore/bindery.h"
 #include "outside/wmcore/network.h"
+#include "outside/wmcore/session.h"
+#include "store/binding.h"
 #include "store/bindery_users.h"
+#include "store/dates.h"
 #include "store/debug_log.h"
 
 namespace {
@@ -68,6 +75,22 @@ TEST_F(BinderyUsersTest, MaskAndTypeSelect) {
     EXPECT_EQ(store::FindFirstObject("*", 4, other), wmcore::kNoSuchObject);
     ASSERT_EQ(store::FindFirstObject("ADMIN", wmcore::kBinderyAnyType, other), 0);
     EXPECT_EQ(other.fullName, nullptr);
+}
+
+// A NET office keeps the time of its server; other offices, and a NET office without an attached
+// server, keep this computer's.
+TEST_F(BinderyUsersTest, PostOfficeTimeOfTheNetWareServer) {
+    common::SetClock(std::make_shared<common::FakeClock>(common::EncodeDateTime({2026, 12, 31, 23, 30, 0})));
+    const std::uint8_t type = wmcore::wmGetMailType();
+    wmcore::SetMailType(0);
+    EXPECT_EQ(store::FileDateToStr(store::GetPostOfficeTime()), "31.12.26 23:30");
+    ScriptServer();
+    wmcore::Network().netWareServers["FS1"].clockAheadSeconds = 3600;
+    EXPECT_EQ(store::FileDateToStr(store::GetPostOfficeTime()), "01.01.27 00:30");
+    wmcore::SetMailType(1);
+    EXPECT_EQ(store::FileDateToStr(store::GetPostOfficeTime()), "31.12.26 23:30");
+    wmcore::SetMailType(type);
+    common::SetClock(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "store/heap_strings.h"
 #include "store/library_heap.h"
 #include "store/list_nodes.h"
+#include "store/text_helpers.h"
 
 namespace {
 
@@ -215,6 +216,19 @@ TEST(AddressChains, CountedCopiedAndReleasedDeep) {
     EXPECT_EQ(Short(list->next->next->next->v.local.localUserID), "0000001A");
     store::DisposeAddressListDeep(list);
     EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ByteHelpers, ZeroFillAndOverlappingMove) {
+    unsigned char b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    store::MoveBytes(b, b + 2, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8), std::string("\x01\x02\x01\x02\x03\x04\x07\x08", 8));
+    store::ZeroFill(b + 1, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8), std::string("\x01\0\0\0\0\0\0\x08", 8));
+    store::ZeroFill(nullptr, 0);
 }
 
 }  // namespace
