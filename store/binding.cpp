@@ -11,6 +11,7 @@
 #include "adminlib/net_paths.h"
 #include "common/record.h"
 #include "outside/wmcore/aliases.h"
+#include "outside/wmcore/bindery.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/core_time.h"
 #include "outside/wmcore/memory.h"
@@ -89,9 +90,9 @@ bool MaySendToPostOffice(std::string_view officeName, std::string_view userId) {
     return wmcore::wmMaySendToOffice(office, user);
 }
 
-DateRecord GetDateTimeRecord() {
-    wmcore::WmDateTime t;
-    wmcore::wmGetDateTime(t);
+namespace {
+
+DateRecord WidenYear(const wmcore::WmDateTime& t) {
     DateRecord r;
     r.year = static_cast<std::uint16_t>(t.year > 79 ? 1900 + t.year : 2000 + t.year);
     r.month = t.month;
@@ -100,6 +101,14 @@ DateRecord GetDateTimeRecord() {
     r.minute = t.minute;
     r.second = t.second;
     return r;
+}
+
+}  // namespace
+
+DateRecord GetDateTimeRecord() {
+    wmcore::WmDateTime t;
+    wmcore::wmGetDateTime(t);
+    return WidenYear(t);
 }
 
 int LoadConfigurationCore(std::vector<std::uint8_t>& table) {
@@ -252,8 +261,11 @@ int ReadNETUserRecord(std::uint8_t* record, RecordFile& file) {
 }
 
 std::uint32_t GetPostOfficeTime() {
-    const DateRecord now = GetDateTimeRecord();
-    return EncodeFileDate(now);
+    constexpr std::uint8_t kNetOffice = 0;
+    wmcore::WmDateTime server;
+    // Without an attached server a NET office has no clock but this computer's.
+    if (wmcore::wmGetMailType() == kNetOffice && wmcore::wmGetFileServerDateTime(server)) return EncodeFileDate(WidenYear(server));
+    return EncodeFileDate(GetDateTimeRecord());
 }
 
 bool ValidNTNDSNWUser(std::string_view dir, std::string& userId) {

@@ -52,8 +52,9 @@ int OpenNETUserList(RecordFile& file);
 // 0 with the next 256-byte record, its login name (string[48] at 0) and identifier (string[8] at 49)
 // restored; -1 at the end or on a read failure.
 int ReadNETUserRecord(std::uint8_t* record, RecordFile& file);
-// The post office's time as a DOS date-time: the local clock (the NetWare server's clock is not
-// available here); 0x00210000 when the date cannot be encoded.
+// The post office's time as a DOS date-time: on NET offices the attached NetWare server's clock,
+// elsewhere (and without an attached server) the local clock; 0x00210000 when the date cannot be
+// encoded.
 std::uint32_t GetPostOfficeTime();
 
 // Services the store takes from the administration library, with their trace in the store's log.

@@ -3,6 +3,7 @@
 // smaller bound is given; the ANSI case helpers treat them as UTF-8 of Windows-1250 characters.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,13 @@ bool IsLessUnsigned(std::uint32_t a, std::uint32_t b);
 // First 3 characters, "...", last n - 6 characters, when s is longer than n.
 std::string ShortenWithEllipsis(std::string_view s, std::size_t n);
 std::string ParenthesisContentUpper(std::string_view s);
+inline void ZeroFill(void* buffer, std::size_t count) {
+    if (count) std::memset(buffer, 0, count);
+}
+// The blocks may overlap; the count is bounded as the callers' 16-bit counts are.
+inline void MoveBytes(const void* source, void* target, std::uint16_t count) {
+    if (count) std::memmove(target, source, count);
+}
 inline std::int64_t MinOf(std::int64_t a, std::int64_t b) { return a < b ? a : b; }
 inline std::int64_t MaxOf(std::int64_t a, std::int64_t b) { return a > b ? a : b; }
 

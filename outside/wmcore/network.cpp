@@ -97,6 +97,11 @@ int wmAttachNetWare(std::string_view server) {
     return 0;
 }
 
+std::string AttachedNetWareServer() {
+    std::lock_guard lock(gMu);
+    return gAttached;
+}
+
 void wmDetachNetWare() {
     std::lock_guard lock(gMu);
     gAttached.clear();

@@ -15,6 +15,8 @@ namespace wmcore {
 struct NetWareServer {
     std::map<std::string, std::uint32_t> binderyUsers;  // upper-case name -> object id
     std::map<std::string, std::string> passwords;       // upper-case name -> password
+    std::map<std::string, std::string> fullNames;       // upper-case name -> full name
+    std::int64_t clockAheadSeconds = 0;                  // the server's clock minus this computer's
     std::optional<std::uint32_t> loggedUser;             // the user logged on to this server
 };
 
@@ -44,6 +46,8 @@ bool wmIsNetworkDrive(std::string_view path);
 std::string wmNetPath(std::string_view path);
 bool wmNetWareServerKnown(std::string_view server);
 int wmAttachNetWare(std::string_view server);
+// The attached server's name (upper case); empty when none.
+std::string AttachedNetWareServer();
 void wmDetachNetWare();
 // 0 with the logged-on user's object id; 1 no server attached; 2 nobody logged on.
 int wmNetStartGetMyUserID(std::uint32_t* id);
