@@ -59,7 +59,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                                bool durable) {
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp~", GetRandom().Next32());
@@ -67,7 +68,7 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return LastError();
     std::error_code ec = WriteAll(fd, data.data(), data.size());
-    if (!ec && ::fsync(fd) != 0) ec = LastError();
+    if (!ec && durable && ::fsync(fd) != 0) ec = LastError();
     if (::close(fd) != 0 && !ec) ec = LastError();
     if (!ec) {
         // Keep the permissions of the file being replaced.
@@ -79,9 +80,10 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
     return ec;
 }
 
-std::error_code WriteFileAtomic(const std::filesystem::path& path, std::string_view data) {
-    return WriteFileAtomic(path, std::span<const std::uint8_t>(
-                                     reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::string_view data, bool durable) {
+    return WriteFileAtomic(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+        durable);
 }
 
 std::error_code AppendFile(const std::filesystem::path& path, std::string_view data) {

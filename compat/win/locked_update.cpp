@@ -54,7 +54,7 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
 
 std::error_code UpdateFileLocked(
     const std::filesystem::path& path,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update) {
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update, bool durable) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         Fd f;
         f.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -93,7 +93,7 @@ std::error_code UpdateFileLocked(
             if (created) ::unlink(path.c_str());
             return {};
         }
-        if (auto ec = common::WriteFileAtomic(path, *content)) {
+        if (auto ec = common::WriteFileAtomic(path, *content, durable)) {
             if (created) ::unlink(path.c_str());
             return ec;
         }

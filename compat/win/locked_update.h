@@ -15,9 +15,11 @@ namespace win {
 
 // `update` gets the current content (nullopt when the file does not exist) and returns the new content,
 // or nullopt to leave the file as it is. Missing folders are created when something is written.
+// `durable` as in common::WriteFileAtomic.
 std::error_code UpdateFileLocked(
     const std::filesystem::path& path,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update);
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update,
+    bool durable = true);
 
 // Identity of the file content at `path` for change detection (inode, size, modification time);
 // nullopt when it does not exist.

@@ -194,9 +194,13 @@ std::unique_ptr<KeyNode> Parse(std::string_view text) {
     return root;
 }
 
-// Readers keep the last parsed hive and parse again only when the file has changed.
+// The last hive text read or written is kept with its parsed tree: readers parse again only when the
+// file's text has changed, and writers start from a copy of the kept tree when the text under their lock
+// is the kept one (parsing the whole hive for every value written makes a registration of hundreds of
+// values slow).
 struct CachedHive {
-    std::optional<FileStamp> stamp;
+    std::optional<FileStamp> stamp;  // of the file the text was last read from; nullopt after a write
+    std::string content;
     std::shared_ptr<const KeyNode> tree;
 };
 
@@ -217,22 +221,31 @@ State& St() {
     return s;
 }
 
+std::unique_ptr<KeyNode> Clone(const KeyNode& node) {
+    auto copy = std::make_unique<KeyNode>();
+    copy->name = node.name;
+    copy->values = node.values;
+    for (const auto& [key, child] : node.children) copy->children.emplace(key, Clone(*child));
+    return copy;
+}
+
 std::shared_ptr<const KeyNode> LoadHive(HKEY root) {
     const auto path = HivePath(root);
     auto stamp = StampOf(path);
     {
         std::lock_guard lock(St().mu);
         auto& c = St().cache[path.string()];
-        if (c.tree && c.stamp == stamp) return c.tree;
+        if (c.tree && c.stamp && c.stamp == stamp) return c.tree;
     }
-    std::shared_ptr<const KeyNode> tree;
     auto text = common::ReadFileText(path);
-    tree = text ? Parse(*text) : std::make_unique<KeyNode>();
     std::lock_guard lock(St().mu);
     auto& c = St().cache[path.string()];
+    if (!c.tree || !text || *text != c.content) {
+        c.tree = text ? Parse(*text) : std::make_unique<KeyNode>();
+        c.content = text.value_or("");
+    }
     c.stamp = stamp;
-    c.tree = tree;
-    return tree;
+    return c.tree;
 }
 
 std::vector<std::string> SplitKeyPath(std::string_view s) {
@@ -287,12 +300,29 @@ HKEY NewHandle(HKEY root, std::vector<std::string> path) {
 LONG ModifyHive(HKEY root, const std::function<LONG(KeyNode&)>& change) {
     LONG result = ERROR_SUCCESS;
     const auto path = HivePath(root);
+    std::shared_ptr<const KeyNode> written;
+    std::string writtenText;
     const auto ec = UpdateFileLocked(path, [&](const std::optional<std::string>& old) -> std::optional<std::string> {
-        auto tree = old ? Parse(*old) : std::make_unique<KeyNode>();
+        std::unique_ptr<KeyNode> tree;
+        {
+            std::lock_guard lock(St().mu);
+            auto& c = St().cache[path.string()];
+            if (old && c.tree && *old == c.content) tree = Clone(*c.tree);
+        }
+        if (!tree) tree = old ? Parse(*old) : std::make_unique<KeyNode>();
         result = change(*tree);
         if (result != ERROR_SUCCESS) return std::nullopt;
-        return Serialize(*tree);
-    });
+        writtenText = Serialize(*tree);
+        written = std::move(tree);
+        return writtenText;
+    }, /*durable=*/false);  // hives are flushed lazily, as the system's own registry is
+    if (!ec && written) {
+        std::lock_guard lock(St().mu);
+        auto& c = St().cache[path.string()];
+        c.stamp.reset();
+        c.content = std::move(writtenText);
+        c.tree = std::move(written);
+    }
     if (ec) return ErrnoToWin32(ec.value()) == ERROR_DISK_FULL ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
     return result;
 }
