@@ -1,0 +1,17 @@
+#include "outside/wmcore/core_time.h"
+
+#include "common/clock.h"
+
+namespace wmcore {
+
+void wmGetDateTime(WmDateTime& out) {
+    const auto t = common::DecodeDateTime(common::GetClock().Now());
+    out.year = static_cast<std::uint16_t>(t.year % 100);
+    out.month = static_cast<std::uint16_t>(t.month);
+    out.day = static_cast<std::uint16_t>(t.day);
+    out.hour = static_cast<std::uint16_t>(t.hour);
+    out.minute = static_cast<std::uint16_t>(t.minute);
+    out.second = static_cast<std::uint16_t>(t.second);
+}
+
+}  // namespace wmcore

@@ -1,0 +1,30 @@
+#include "store/io_state.h"
+
+#include <atomic>
+
+namespace store {
+namespace {
+
+std::atomic<int> gPending{0};
+std::atomic<std::uint8_t> gOpenMode{2};
+thread_local int tLastError = 0;
+
+}  // namespace
+
+int PendingIOResult() { return gPending.load(); }
+void SetPendingIOResult(int value) { gPending.store(value); }
+int TakeIOResult() { return gPending.exchange(0); }
+
+int LastError() { return tLastError; }
+void SetLastError(int code) { tLastError = code; }
+
+std::uint8_t DefaultOpenMode() { return gOpenMode.load(); }
+void SetDefaultOpenMode(std::uint8_t mode) { gOpenMode.store(mode); }
+
+void ResetIOState() {
+    gPending.store(0);
+    gOpenMode.store(2);
+    tLastError = 0;
+}
+
+}  // namespace store
