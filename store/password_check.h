@@ -17,8 +17,4 @@ int VerifyNTPassword(std::string_view accountName, std::string_view password, bo
 int VerifyBinderyPassword(std::string_view accountName, std::string_view password, bool& accepted);
 int VerifyNDSPassword(std::string_view ndsName, std::string_view password, bool& accepted);
 
-// The server that holds a directory: the server of a UNC path, the server behind a network drive,
-// or this computer's name.
-std::string ServerNameFromDirectory(std::string_view directory);
-
 }  // namespace store

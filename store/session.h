@@ -26,9 +26,4 @@ int GetMyUserInfo(MyUserInfo& info);
 std::uint32_t GetMailRights();
 bool EMIIsPOP3EMI();
 
-// The account logged on at this computer for each kind of network login (empty when none); the
-// opening for the associated account looks them up in the office's association file.
-std::string LoggedOnNTAccount();
-void SetLoggedOnNTAccount(std::string_view account);
-
 }  // namespace store
