@@ -1,7 +1,8 @@
 #pragma once
 // Code pages at the byte edges of the system. Inside, text is UTF-8; records, INI files, logs and
 // store files keep Windows-1250 (the Windows code page) or CP852 (the DOS code page of the store's
-// lists and progress texts). Characters a code page cannot hold become '?'.
+// lists and progress texts). Characters a code page cannot hold become '?' (for CP852 first the
+// look-alikes of dos_codepage.h).
 #include <cstdint>
 #include <string>
 #include <string_view>

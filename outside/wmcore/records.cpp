@@ -1,0 +1,132 @@
+#include "outside/wmcore/records.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/codepage.h"
+#include "common/record.h"
+#include "outside/wmcore/memory.h"
+#include "outside/wmcore/paths.h"
+#include "outside/wmcore/session.h"
+
+namespace wmcore {
+namespace {
+
+constexpr std::size_t kX400EntrySize = 9 + kX400RecordSize;  // user id string[8], record
+
+std::uint8_t* HeapCopy(const std::uint8_t* data, std::size_t size, std::size_t room) {
+    void* block = nullptr;
+    wmGetMem(&block, static_cast<std::uint32_t>(room));
+    if (!block) return nullptr;
+    std::memcpy(block, data, size < room ? size : room);
+    return static_cast<std::uint8_t*>(block);
+}
+
+// The keyless field scrambler's inverse (the administration side stores the password through it).
+void UnscrambleShortString(std::uint8_t* s) {
+    const int len = s[0];
+    if (len < 2) return;
+    for (int n = len; n >= 2; --n) {
+        for (int i = len - 1; i >= 1; --i) s[i] ^= s[i + 1];
+        for (int k = len / n - 1; k >= 0; --k) std::swap(s[k * n + 1], s[(k + 1) * n]);
+        for (int i = 1; i <= len; ++i) s[i] ^= static_cast<std::uint8_t>(i);
+    }
+}
+
+std::string IdKey(std::string_view userId) {
+    std::string id(userId.substr(0, 8));
+    for (char& c : id)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return id;
+}
+
+std::uint32_t IdNumber(std::string_view id) {
+    std::uint32_t v = 0;
+    for (char c : id) {
+        if (c == ' ') continue;
+        if (c == 'S' || c == 's') c = '0';
+        const int d = (c >= '0' && c <= '9') ? c - '0' : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10 : 0;
+        v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::uint8_t* wmReadOfficeRecord(std::string_view name) {
+    const std::string system = wmGetSystemDir();
+    if (system.empty() || name.empty()) return nullptr;
+    const auto bytes = common::ReadFileBytes(HostPath(system + std::string(name.substr(0, 12))));
+    if (!bytes || bytes->empty()) return nullptr;
+    return HeapCopy(bytes->data(), bytes->size(), kOfficeRecordSize);
+}
+
+int wmReadInternetConfig(std::uint8_t** record) {
+    if (record) *record = nullptr;
+    const auto bytes = common::ReadFileBytes(HostPath(wmGetLaunchDir() + "MVYX.INT"));
+    if (!bytes || bytes->size() < kInternetConfigSize) return 1;
+    std::uint8_t* copy = HeapCopy(bytes->data(), kInternetConfigSize, kInternetConfigSize);
+    if (!copy) return 2;
+    if (copy[kInternetPasswordOffset] > 63) copy[kInternetPasswordOffset] = 63;
+    UnscrambleShortString(copy + kInternetPasswordOffset);
+    if (record)
+        *record = copy;
+    else
+        wmFreeMem(copy);
+    return 0;
+}
+
+int wmGetUserX400Record(std::string_view userId, std::uint8_t** record) {
+    if (record) *record = nullptr;
+    const auto bytes = common::ReadFileBytes(HostPath(wmGetLaunchDir() + "MVYX.X4U"));
+    if (!bytes) return 1;
+    const std::string key = IdKey(userId);
+    for (std::size_t off = 0; off + kX400EntrySize <= bytes->size(); off += kX400EntrySize) {
+        const common::RecordView e(std::span<const std::uint8_t>(bytes->data() + off, kX400EntrySize));
+        if (e.ShortStr(0, 8, common::CodePage::kRaw) != key) continue;
+        std::uint8_t* copy = HeapCopy(bytes->data() + off + 9, kX400RecordSize, kX400RecordSize);
+        if (!copy) return 2;
+        if (record)
+            *record = copy;
+        else
+            wmFreeMem(copy);
+        return 0;
+    }
+    return 1;
+}
+
+bool SetUserX400Record(std::string_view userId, const std::uint8_t* record) {
+    const auto path = HostPath(wmGetLaunchDir() + "MVYX.X4U");
+    std::vector<std::uint8_t> out;
+    const auto old = common::ReadFileBytes(path);
+    const std::string key = IdKey(userId);
+    if (old) {
+        for (std::size_t off = 0; off + kX400EntrySize <= old->size(); off += kX400EntrySize) {
+            const common::RecordView e(std::span<const std::uint8_t>(old->data() + off, kX400EntrySize));
+            if (e.ShortStr(0, 8, common::CodePage::kRaw) == key) continue;
+            out.insert(out.end(), old->begin() + static_cast<std::ptrdiff_t>(off),
+                       old->begin() + static_cast<std::ptrdiff_t>(off + kX400EntrySize));
+        }
+    }
+    std::vector<std::uint8_t> entry(kX400EntrySize, 0);
+    common::RecordWriter(entry).ShortStr(0, 8, key, common::CodePage::kRaw);
+    std::memcpy(entry.data() + 9, record, kX400RecordSize);
+    out.insert(out.end(), entry.begin(), entry.end());
+    return !common::WriteFileAtomic(path, out);
+}
+
+bool wmMaySendToOffice(std::string_view officeName, std::string_view userId) {
+    const std::string system = wmGetSystemDir();
+    if (officeName.empty() || system.empty()) return true;
+    const auto table = common::ReadFileBytes(HostPath(system + std::string(officeName.substr(0, 8)) + ".GUS"));
+    if (!table || table->size() < 5) return true;  // no table: every user may reach the office
+    const std::uint32_t user = userId.empty() ? wmGetUserId() : IdNumber(userId);
+    if (user == 1) return true;
+    const common::RecordView v(*table);
+    for (std::size_t off = 5; off + 5 <= table->size(); off += 5)
+        if (v.U32(off) == user) return v.U8(off + 4) != 0;
+    return v.U32(0) == 1;
+}
+
+}  // namespace wmcore
