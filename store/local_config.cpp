@@ -43,10 +43,7 @@ SignatureFaxConverter& Converter() {
 }
 
 std::string Join(std::string_view dir, std::string_view name) {
-    std::string out(dir);
-    if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
-    out += name;
-    return out;
+    return WithSeparator(dir) + std::string(name);
 }
 
 // Reads at most `limit` bytes of a file; nullopt when it cannot be opened.

@@ -4,6 +4,7 @@
 #include "outside/wmcore/session.h"
 #include "store/library_heap.h"
 #include "store/local_config.h"
+#include "store/session_link.h"
 #include "store/utilities.h"
 
 namespace store {
@@ -25,7 +26,7 @@ bool ReadUserLocalConfigurationById(LocalConfiguration& record, std::string_view
         return false;
     }
     const bool postBox = userId[0] == 'S' || userId[0] == 's';
-    const std::string dir = (postBox ? wmcore::wmGetMailboxesDir() : wmcore::wmGetPostOfficeDir()) + std::string(userId) + "\\";
+    const std::string dir = SubDir(postBox ? wmcore::wmGetMailboxesDir() : wmcore::wmGetPostOfficeDir(), userId);
     record = ReadLocalConfigurationIn(dir);
     return true;
 }

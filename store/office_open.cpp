@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/codepage.h"
 #include "common/dos_codepage.h"
 #include "common/record.h"
 #include "outside/wmcore/network.h"
@@ -27,11 +28,6 @@ constexpr int kErrNoNetworkPath = 235;
 
 constexpr std::string_view kUnsortedSubdir = "NEZARAZ";
 constexpr std::string_view kCompanionFile = "MVYX.E3I";
-
-std::string WithBackslash(std::string s) {
-    if (!s.empty() && s.back() != '\\') s += '\\';
-    return s;
-}
 
 common::RecordView ConfigView(const std::uint8_t* record) {
     return common::RecordView(std::span<const std::uint8_t>(record, kEmiRecordSize + 4));
@@ -60,10 +56,10 @@ int InitPostOfficeImpl(std::string_view directory, std::vector<std::uint8_t>& en
     }
     s.postOfficeDir = SessionPostOfficeDir();
     s.ttxDir = CoreTTXDir();
-    if (!s.ttxDir.empty()) s.ttxDir = WithBackslash(s.ttxDir);
-    s.unsortedDir = SessionSystemDir() + std::string(kUnsortedSubdir) + "\\";
+    if (!s.ttxDir.empty()) s.ttxDir = WithSeparator(s.ttxDir);
+    s.unsortedDir = SubDir(SessionSystemDir(), kUnsortedSubdir);
 
-    const std::string configDir = SessionLaunchDir();
+    const std::string configDir = WithSeparator(SessionLaunchDir());
     std::error_code ec;
     s.companionExists = std::filesystem::exists(wmcore::HostPath(configDir + std::string(kCompanionFile)), ec);
     s.companionBlock.clear();
@@ -73,7 +69,7 @@ int InitPostOfficeImpl(std::string_view directory, std::vector<std::uint8_t>& en
             s.companionBlock.clear();
             return r;
         }
-        s.companionDir = WithBackslash(CoreCompanionDir(s.companionBlock));
+        s.companionDir = WithSeparator(CoreCompanionDir(s.companionBlock));
     }
     if (type == kMailTypeNet && NetwarePath(configDir).empty()) {
         WriteTrace("GetSpousteciPath " + configDir + " neni na siti !");
@@ -93,7 +89,7 @@ SessionState& Session() {
 void ResetSessionState() { Session() = SessionState{}; }
 
 std::string UserMailboxDir(std::string_view postOfficeDir, std::uint32_t userId) {
-    return WithBackslash(std::string(postOfficeDir)) + IntToHex8(userId) + "\\";
+    return SubDir(postOfficeDir, IntToHex8(userId));
 }
 
 int InitPostOffice(std::string_view directory, std::vector<std::uint8_t>& entries) {

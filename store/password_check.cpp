@@ -67,9 +67,9 @@ bool IsPostBoxId(std::string_view id) { return !id.empty() && (id[0] == 'S' || i
 int VerifyOwnPassword(std::string_view userId, std::string_view password, bool& accepted) {
     accepted = false;
     const std::string id(common::CutChars(userId, 8));
-    WriteTrace("File: " + SessionPostOfficeDir() + id + "\\");
+    WriteTrace("File: " + SubDir(SessionPostOfficeDir(), id));
     const std::string pw = PreparedOwnPassword(password);
-    const std::string userDir = (IsPostBoxId(id) ? SessionMailboxesDir() : SessionPostOfficeDir()) + id + "\\";
+    const std::string userDir = SubDir(IsPostBoxId(id) ? SessionMailboxesDir() : SessionPostOfficeDir(), id);
     switch (wmcore::wmVerifyPassword(pw, userDir, id)) {
         case wmcore::kPasswordCorrect:
             accepted = true;

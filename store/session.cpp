@@ -1,5 +1,6 @@
 #include "store/session.h"
 
+#include "common/codepage.h"
 #include "common/dos_codepage.h"
 #include "common/record.h"
 #include "outside/wmcore/network.h"
@@ -46,7 +47,7 @@ void EnsureConfigDirBackslash() {
     const std::uint8_t len = record[emi::kPostOfficeDir];
     const char last = len ? static_cast<char>(record[emi::kPostOfficeDir + len]) : '\0';
     if (len < 255 && last != '\\' && last != '/') {
-        record[emi::kPostOfficeDir + len + 1] = '\\';
+        record[emi::kPostOfficeDir + len + 1] = record[emi::kPostOfficeDir + 1] == '/' ? '/' : '\\';
         record[emi::kPostOfficeDir] = static_cast<std::uint8_t>(len + 1);
     }
 }
@@ -205,7 +206,7 @@ int InitMailVyxLoggedUserX(std::string_view directory) {
     WriteTrace("MailVyxDir: " + dir);
     const int kind = CoreClassifyOffice(dir);
     if (kind != kOfficeKindLan && kind != kOfficeKindSm) return InitMailVyxLoggedUser(dir);
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    dir = WithSeparator(dir);
     CoreSetConfig(nullptr);
     CoreClearNotify();
     std::vector<std::uint8_t> entries;

@@ -5,6 +5,17 @@
 
 namespace store {
 
+std::string WithSeparator(std::string_view dir) {
+    std::string out(dir);
+    if (out.empty() || out.back() == '\\' || out.back() == '/') return out;
+    out += out.front() == '/' ? '/' : '\\';
+    return out;
+}
+
+std::string SubDir(std::string_view dir, std::string_view name) {
+    return WithSeparator(WithSeparator(dir) + std::string(name));
+}
+
 void WriteTrace(std::string_view text) { WriteDebugLog(text); }
 
 void SetErrorFileName(std::string_view storePath) { wmcore::wmSetErrorFileName(storePath); }

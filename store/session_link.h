@@ -17,6 +17,11 @@ inline constexpr std::uint8_t kMailTypeSm = 2;
 inline constexpr std::uint8_t kMailTypeRm = 3;
 inline constexpr std::uint8_t kMailTypeRmv = 4;
 
+// A directory with a separator at its end: "\" for store paths, "/" for paths of this computer
+// (they begin with "/"); and a subdirectory of it, with its own separator.
+std::string WithSeparator(std::string_view dir);
+std::string SubDir(std::string_view dir, std::string_view name);
+
 void WriteTrace(std::string_view text);
 void SetErrorFileName(std::string_view storePath);
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/account_assoc.h"
+#include "store/binding.h"
 #include "store/debug_log.h"
 #include "store/file_list.h"
 #include "store/office_config.h"
