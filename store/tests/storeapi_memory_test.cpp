@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,30 +6,11 @@
 
 #include "common/testsupport/temp_root.h"
 #include "outside/sharedmm/sharedmm.h"
+#include "store/tests/storeapi_loader.h"
 
 namespace {
 
-// The store API as its callers see it: loaded by name, functions looked up by name.
-class StoreApi {
-public:
-    StoreApi() {
-        handle_ = dlopen(MAILVYX_BUILD_DIR "/store/libstoreapi.so", RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) ADD_FAILURE() << dlerror();
-    }
-    ~StoreApi() {
-        if (handle_) dlclose(handle_);
-    }
-    template <typename Fn>
-    Fn Get(const char* name) const {
-        void* p = handle_ ? dlsym(handle_, name) : nullptr;
-        if (p == nullptr) ADD_FAILURE() << "missing export " << name;
-        return reinterpret_cast<Fn>(p);
-    }
-
-private:
-    void* handle_ = nullptr;
-};
-
+using storetest::StoreApi;
 using GetMemFn = void (*)(void**, std::uint32_t);
 using NewStrFn = unsigned char* (*)(const unsigned char*);
 using DisposeStrFn = void (*)(unsigned char**);
