@@ -1,6 +1,5 @@
 #include "store/file_helpers.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "compat/win/paths.h"
 #include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
@@ -169,17 +169,8 @@ bool SetFileDateByName(std::string_view path, std::uint32_t dosDateTime) {
 }
 
 std::uint64_t DiskFreeOfPath(std::string_view path) {
-    fs::path p = wmcore::HostPath(path);
-    std::error_code ec;
-    while (!p.empty() && !fs::exists(p, ec)) {
-        const auto parent = p.parent_path();
-        if (parent == p) break;
-        p = parent;
-    }
-    if (p.empty()) p = ".";
-    struct statvfs st{};
-    if (::statvfs(p.c_str(), &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    const auto space = win::GetDiskFreeSpace(path.empty() ? std::string_view(".") : path);
+    return space ? space->freeBytes : 0;
 }
 
 std::uint64_t DiskFreeOfDrive(int drive) {

@@ -2,12 +2,13 @@
 
 #include <atomic>
 
+#include "compat/win/system.h"
+
 namespace store {
 namespace {
 
 std::atomic<int> gPending{0};
 std::atomic<std::uint8_t> gOpenMode{2};
-thread_local int tLastError = 0;
 
 }  // namespace
 
@@ -15,8 +16,8 @@ int PendingIOResult() { return gPending.load(); }
 void SetPendingIOResult(int value) { gPending.store(value); }
 int TakeIOResult() { return gPending.exchange(0); }
 
-int LastError() { return tLastError; }
-void SetLastError(int code) { tLastError = code; }
+int LastError() { return static_cast<int>(win::GetLastError()); }
+void SetLastError(int code) { win::SetLastError(static_cast<win::DWORD>(code)); }
 
 std::uint8_t DefaultOpenMode() { return gOpenMode.load(); }
 void SetDefaultOpenMode(std::uint8_t mode) { gOpenMode.store(mode); }
@@ -24,7 +25,7 @@ void SetDefaultOpenMode(std::uint8_t mode) { gOpenMode.store(mode); }
 void ResetIOState() {
     gPending.store(0);
     gOpenMode.store(2);
-    tLastError = 0;
+    win::SetLastError(0);
 }
 
 }  // namespace store

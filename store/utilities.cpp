@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/data_root.h"
+#include "compat/win/paths.h"
 #include "common/record.h"
 #include "outside/wmcore/notify.h"
 #include "outside/wmcore/paths.h"
@@ -63,27 +63,9 @@ std::uint16_t PercentOf(std::uint32_t done, std::uint32_t total) {
     return static_cast<std::uint16_t>(r);
 }
 
-std::string GetTempDir() {
-    std::string dir = common::DataDir("windows/temp").string();
-    return dir + "\\";
-}
+std::string GetTempDir() { return win::IncludeTrailingBackslash(win::GetTempPath()); }
 
-std::string MakeTempFileName() {
-    const std::string dir = GetTempDir();
-    for (int attempt = 0; attempt < 65535; ++attempt) {
-        char name[16];
-        std::snprintf(name, sizeof name, "$#%04X.TMP", static_cast<unsigned>(common::GetRandom().Next32() & 0xFFFF));
-        const std::string path = dir + name;
-        const auto host = wmcore::HostPath(path);
-        const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
+std::string MakeTempFileName() { return win::GetTempFileName(GetTempDir(), "$#", 0).value_or(std::string()); }
 
 void PridejKSouboru(wmcore::WmFile& target, std::string_view sourcePath) {
     WriteDebugLog("PridejKSouboru - START - pridavam: " + std::string(sourcePath));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "compat/win/paths.h"
 #include "outside/wmcore/paths.h"
 
 namespace wmcore {
@@ -63,11 +64,7 @@ std::string ComputerName() {
 
 bool wmIsNetworkDrive(std::string_view path) {
     if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) return true;
-    if (path.size() >= 2 && path[1] == ':') {
-        std::lock_guard lock(gMu);
-        if (Network().networkDrives.count(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))))
-            return true;
-    }
+    if (win::IsNetworkPath(path)) return true;
     return NetworkFileSystem(HostPath(path));
 }
 
@@ -77,11 +74,9 @@ std::string wmNetPath(std::string_view path) {
         if (c == '/') c = '\\';
     if (p.rfind("\\\\", 0) == 0) return p;
     if (p.size() >= 2 && p[1] == ':') {
-        std::lock_guard lock(gMu);
-        auto it = Network().networkDrives.find(static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
-        if (it != Network().networkDrives.end()) {
+        if (auto target = win::NetworkDriveTarget(static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))))) {
             std::string rest = p.substr(2);
-            std::string root = it->second;
+            std::string root = *target;
             if (!root.empty() && root.back() == '\\') root.pop_back();
             if (!rest.empty() && rest[0] != '\\') rest = "\\" + rest;
             return root + rest;

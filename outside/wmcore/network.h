@@ -1,8 +1,9 @@
 #pragma once
-// The network around the post office as the core sees it. There is no NetWare, no mapped network
-// drive and no logged-on network account on this system: each part answers "absent" until a test
-// (or a later stand-in) scripts it through the control surface below. Mounts of network file systems
-// (NFS, CIFS, ...) are real network drives as well.
+// The network around the post office as the core sees it. There is no NetWare and no logged-on
+// network account on this system: each part answers "absent" until a test (or a later stand-in)
+// scripts it through the control surface below. Mapped network drives and UNC shares are those of
+// the Windows layer's share table (compat/win/paths.h); mounts of network file systems (NFS, CIFS,
+// ...) count as network drives as well.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,8 +19,6 @@ struct NetWareServer {
 };
 
 struct NetworkSimulation {
-    // Drive letter (upper case) -> UNC root "\\SERVER\SHARE" of a mapped network drive.
-    std::map<char, std::string> networkDrives;
     // Server (upper case) -> the network account connected to it from this computer.
     std::map<std::string, std::string> connectedUsers;
     // The account logged on at this computer, when the simulation has one.

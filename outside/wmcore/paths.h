@@ -1,9 +1,9 @@
 #pragma once
 // Windows-style paths of the store on this computer. Stored paths carry drive letters and
-// backslashes ("C:\ZERORUR.ERR", "F:\POSTA\SCHRANKY\"); here drive X: is the folder drives/x of the
-// data root, a UNC path \\server\share\... is unc/server/share/... of the data root, and POSIX paths
-// stay as they are. Existing names are found without regard to letter case, as Windows does; names
-// that do not exist yet keep the spelling they were given. ".." never climbs out of a drive.
+// backslashes ("C:\ZERORUR.ERR", "F:\POSTA\SCHRANKY\"); they are mapped as the Windows layer maps
+// them (compat/win/paths.h): drive X: is a folder of the data root, UNC names go through its share
+// table and mapped network drives, POSIX paths stay as they are, and existing names are found without
+// regard to letter case. A path that cannot be mapped gives the empty path, which every open refuses.
 #include <filesystem>
 #include <string_view>
 

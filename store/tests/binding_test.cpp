@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "adminlib/assoc.h"
+#include "compat/win/paths.h"
 #include "common/atomic_file.h"
 #include "common/record.h"
 #include "common/testsupport/temp_root.h"
@@ -119,7 +120,8 @@ TEST_F(BindingTest, DirectoriesAndDates) {
 
 TEST_F(BindingTest, NetWarePathsAndAttachment) {
     EXPECT_EQ(store::NetwarePath("F:\\POSTA\\DIR"), "");
-    wmcore::Network().networkDrives['F'] = "\\\\SRV\\VOL";
+    win::AddShare("SRV", "VOL", root / "srv-vol");
+    ASSERT_EQ(win::MapNetworkDrive('F', "\\\\SRV\\VOL"), 0);
     EXPECT_EQ(store::NetwarePath("F:\\POSTA\\DIR"), "");  // not a NetWare server
     wmcore::Network().netWareServers["SRV"].loggedUser = 0x42;
     EXPECT_EQ(store::NetwarePath("F:\\POSTA\\DIR"), "SRV/VOL:POSTA\\DIR");
@@ -174,7 +176,8 @@ TEST_F(BindingTest, AccountAssociationServices) {
 TEST_F(BindingTest, ServerNameFromDirectory) {
     EXPECT_EQ(store::ServerNameFromDirectory("\\\\FILESRV\\DATA\\POSTA"), "FILESRV");
     EXPECT_EQ(store::ServerNameFromDirectory("G:\\POSTA"), wmcore::ComputerName());
-    wmcore::Network().networkDrives['G'] = "\\\\NAS1\\SHARE";
+    win::AddShare("NAS1", "SHARE", root / "nas1-share");
+    ASSERT_EQ(win::MapNetworkDrive('G', "\\\\NAS1\\SHARE"), 0);
     EXPECT_EQ(store::ServerNameFromDirectory("g:\\POSTA"), "NAS1");
     EXPECT_EQ(store::ServerNameFromDirectory("C:\\POSTA"), wmcore::ComputerName());
     EXPECT_FALSE(wmcore::ComputerName().empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "common/codepage.h"
 #include "common/dos_codepage.h"
@@ -106,10 +107,21 @@ TEST(Charset, Windows1250RowsDifferFromThePublishedOnesOnlyWhereTold) {
     int sameFrom = 0, sameTo = 0;
     const auto& from = FromStoreRow(kCharsetWin1250);
     const auto& to = ToStoreRow(kCharsetWin1250);
+    // The published mappings, through the Unicode of each byte.
+    auto unicodeOf852 = [](unsigned char b) {
+        std::size_t pos = 0;
+        return common::NextCodePoint(common::Cp852ToUtf8(std::string(1, static_cast<char>(b))), pos);
+    };
     for (int i = 0; i < 128; ++i) {
         const auto b = static_cast<unsigned char>(0x80 + i);
-        if (from[i] == common::DosToWinByte(b) && from[i] != '?') ++sameFrom;
-        if (to[i] == common::WinToDosByte(b) && to[i] != '?') ++sameTo;
+        const int win = common::UnicodeToCp1250(unicodeOf852(b));
+        if (win >= 0 && from[i] == win) ++sameFrom;
+        const char32_t cp = common::Cp1250ToUnicode(b);
+        for (int d = 0x80; d < 0x100; ++d)
+            if (unicodeOf852(static_cast<unsigned char>(d)) == cp && to[i] == d) ++sameTo;
+        // The shared byte tables of common/ are the same rows.
+        EXPECT_EQ(from[i], common::DosToWinByte(b)) << i;
+        EXPECT_EQ(to[i], common::WinToDosByte(b)) << i;
     }
     EXPECT_EQ(sameFrom, 90);
     EXPECT_EQ(sameTo, 90);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "compat/win/paths.h"
 #include "common/testsupport/temp_root.h"
 #include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/notify.h"
@@ -161,6 +162,12 @@ TEST(Utilities, CopyStoreFile) {
     EXPECT_EQ(ReadFile(dst), std::string(200000, 'q'));
     EXPECT_EQ(CopyStoreFile((dir / "NONE").string(), dst, false), kErrOpenSource);
     EXPECT_EQ(CopyStoreFile(src, (dir / "NODIR" / "B.DAT").string(), false), kErrCreateTarget);
+    // Too little free space on the target's drive: 89 and no target.
+    win::SetFreeSpaceOverride(1000);
+    EXPECT_EQ(CopyStoreFile(src, (dir / "E.DAT").string(), true), kErrDiskFull);
+    win::SetFreeSpaceOverride(std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(dir / "E.DAT"));
+    EXPECT_TRUE(std::filesystem::exists(src));
     EXPECT_EQ(CopyStoreFile(src, (dir / "C.DAT").string(), true), 0);
     EXPECT_FALSE(std::filesystem::exists(src));
 }

@@ -173,7 +173,7 @@ TEST(WmCore, StorePathsOnThisComputer) {
     testsupport::TempRoot root;
     EXPECT_EQ(HostPath("C:\\ZERORUR.ERR"), root / "drives" / "c" / "ZERORUR.ERR");
     EXPECT_EQ(HostPath("c:\\..\\..\\etc\\passwd"), root / "drives" / "c" / "etc" / "passwd");
-    EXPECT_EQ(HostPath("\\\\SRV\\VOL\\DIR"), root / "unc" / "SRV" / "VOL" / "DIR");
+    EXPECT_EQ(HostPath("\\\\SRV\\VOL\\DIR"), std::filesystem::path());  // an unknown share
     WriteFile(root / "drives" / "f" / "POSTA" / "MVYX.EMI", "x");
     EXPECT_EQ(HostPath("F:\\posta\\mvyx.emi"), root / "drives" / "f" / "POSTA" / "MVYX.EMI");
     EXPECT_EQ(HostPath("F:\\posta\\new\\File.Txt"), root / "drives" / "f" / "POSTA" / "new" / "File.Txt");
