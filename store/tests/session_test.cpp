@@ -7,6 +7,7 @@
 #include "adminlib/assoc.h"
 #include "common/record.h"
 #include "common/testsupport/temp_root.h"
+#include "compat/win/paths.h"
 #include "compat/novell/nds_directory.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/file_coding.h"
@@ -293,6 +294,9 @@ TEST_F(SessionTest, SmOfficeRefusesNetworkWorkDirectories) {
     MakeOffice(kSm, [&](std::vector<std::uint8_t>& rec) {
         common::RecordWriter(rec).ShortStr(store::emi::kPostOfficeDir, 255, "N:\\POSTA");
     });
-    wmcore::Network().networkDrives['N'] = "\\\\SERVER\\DATA";
+    win::AddShare("SERVER", "DATA", root_.path() / "share");
+    ASSERT_EQ(win::MapNetworkDrive('N', "\\\\SERVER\\DATA"), 0);
     EXPECT_EQ(store::InitMailVyx(Dir(), "novak", "tajne"), 186);
+    win::UnmapNetworkDrive('N');
+    win::RemoveShare("SERVER", "DATA");
 }
