@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "adminlib/assoc.h"
+#include "adminlib/field_scrambler.h"
 #include "common/record.h"
 #include "common/testsupport/temp_root.h"
 #include "compat/win/paths.h"
@@ -299,4 +300,83 @@ TEST_F(SessionTest, SmOfficeRefusesNetworkWorkDirectories) {
     EXPECT_EQ(store::InitMailVyx(Dir(), "novak", "tajne"), 186);
     win::UnmapNetworkDrive('N');
     win::RemoveShare("SERVER", "DATA");
+}
+
+TEST_F(SessionTest, LocalConfigurationOfTheSessionUserAndOfOthers) {
+    MakeOffice(kLan);
+    AddUsers({{"NOVAK", "00001A2B", ""}}, {"TAJNE"});
+    ASSERT_EQ(store::InitMailVyx(Dir(), "novak", "tajne"), 0);
+    std::uint8_t* rec = nullptr;
+    ASSERT_TRUE(store::DoGetUserLocalConfiguration(&rec));
+    common::RecordWriter(std::span<std::uint8_t>(rec, store::kLocalConfigSize)).U16(store::lek::kPop3, 3);
+    ASSERT_TRUE(store::DoSetUserLocalConfiguration(rec));
+    store::FreeUserLocalConfig(&rec);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(testsupport::ReadFile(base_ / "POSTA" / "00001A2B" / "MVYX.LEK").size(), store::kLocalConfigSize);
+
+    store::LocalConfiguration other{};
+    ASSERT_TRUE(store::ReadUserLocalConfigurationById(other, "00001A2B"));
+    EXPECT_EQ(common::RecordView(other).U16(store::lek::kPop3), 3);
+    // A post box lives under the post-box directory.
+    store::LocalConfiguration box = store::DefaultLocalConfiguration();
+    common::RecordWriter(box).U16(store::lek::kPop3, 1);
+    fs::create_directories(base_ / "SCHRANKY" / "S0000001");
+    ASSERT_TRUE(store::WriteLocalConfigurationIn((base_ / "SCHRANKY" / "S0000001").string() + "/", box));
+    ASSERT_TRUE(store::ReadUserLocalConfigurationById(other, "S0000001"));
+    EXPECT_EQ(common::RecordView(other).U16(store::lek::kPop3), 1);
+    // Anything but an identifier touches no file.
+    testsupport::WriteFile(base_ / "POSTA" / "MVYX.LEK", std::string(store::kLocalConfigSize, '\x07'));
+    for (const char* bad : {"..", "../POSTA", "0000001", "0000/A2B"}) {
+        EXPECT_FALSE(store::ReadUserLocalConfigurationById(other, bad)) << bad;
+        EXPECT_EQ(common::RecordView(other).U16(store::lek::kMarker), 16) << bad;
+    }
+    store::DoneMailVyx();
+}
+
+TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
+    // The office lies on volume VOL of the NetWare server SRV.
+    const fs::path volume = root_.path() / "vol";
+    fs::create_directories(volume / "OFFICE" / "POSTA");
+    win::AddShare("SRV", "VOL", volume);
+    const std::string dir = "\\\\SRV\\VOL\\OFFICE";
+    OfficeOptions options;
+    options.mailType = 0;
+    auto rec = OfficeFixture::NewRecord(base_, options);
+    common::RecordWriter(rec).ShortStr(store::emi::kPostOfficeDir, 255, "SRV/VOL:OFFICE\\POSTA");
+    wmcore::SetMailType(0);
+    ASSERT_EQ(store::DoSaveEMIConfiguration(rec, true, false, dir), 0);
+    OfficeFixture::Reset();
+
+    auto& srv = wmcore::Network().netWareServers["SRV"];
+    srv.binderyUsers = {{"NOVAK", 0x1A2B}, {"DVORAK", 0x1A2C}};
+    srv.passwords = {{"NOVAK", "tajne"}, {"DVORAK", "heslo"}};
+    srv.loggedUser = 0x1A2B;
+    wmcore::Network().loggedOnUser = "NOVAK";
+    // The NET user list names NOVAK only (fields through the administration's scrambler).
+    std::string usr(256, '\0');
+    std::uint8_t name[49] = {5, 'N', 'O', 'V', 'A', 'K'}, id[9] = {8, '0', '0', '0', '0', '1', 'A', '2', 'B'};
+    adminlib::ScrambleField(name);
+    adminlib::ScrambleField(id);
+    usr.replace(0, 6, reinterpret_cast<const char*>(name), 6);
+    usr.replace(49, 9, reinterpret_cast<const char*>(id), 9);
+    testsupport::WriteFile(volume / "OFFICE" / "MVYX.USR", usr);
+
+    EXPECT_EQ(store::InitMailVyx(dir, "svoboda", "x"), 3);
+    EXPECT_EQ(store::InitMailVyx(dir, "novak", "spatne"), 4);
+    EXPECT_EQ(store::InitMailVyx(dir, "dvorak", "heslo"), 158);  // not in the NET user list
+    ASSERT_EQ(store::InitMailVyx(dir, "novak", "tajne"), 0);
+    store::MyUserInfo info;
+    ASSERT_EQ(store::GetMyUserInfo(info), 0);
+    EXPECT_EQ(info.userId, 0x1A2Bu);
+    EXPECT_TRUE(fs::is_directory(volume / "OFFICE" / "POSTA" / "00001A2B"));
+    store::DoneMailVyx();
+    // The logged-on NetWare user opens without a password.
+    ASSERT_EQ(store::InitMailVyxLoggedUser(dir), 0);
+    ASSERT_EQ(store::GetMyUserInfo(info), 0);
+    EXPECT_EQ(info.loginName, "NOVAK");
+    store::DoneMailVyx();
+    // Nobody logged on to the server: only a logged-on NetWare user may start.
+    srv.loggedUser.reset();
+    EXPECT_EQ(store::InitMailVyx(dir, "novak", "tajne"), 7);
+    win::RemoveShare("SRV", "VOL");
 }
