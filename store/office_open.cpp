@@ -117,8 +117,8 @@ int InitSessionUser() {
     const std::uint8_t type = SessionMailType();
     const std::uint8_t* record = CoreConfig();
     if (type == kMailTypeNet) {
-        // The bindery keeps no full names here, so the login name stands for the full name.
-        CoreSetUserFullName(CoreUserName());
+        // NetWare full names are not known on this network: the session has none.
+        CoreSetUserFullName("");
         if (id != 1) {
             switch (CoreFindNETUser(id)) {
                 case 0: break;

@@ -14,6 +14,7 @@
 #include "store/netapi_accounts.h"
 #include "store/session_link.h"
 #include "store/text_helpers.h"
+#include "store/utilities.h"
 
 namespace store {
 namespace {
@@ -68,6 +69,8 @@ int VerifyOwnPassword(std::string_view userId, std::string_view password, bool& 
     accepted = false;
     const std::string id(common::CutChars(userId, 8));
     WriteTrace("File: " + SubDir(SessionPostOfficeDir(), id));
+    // The identifier names the user's directory: nothing else may reach the file system.
+    if (!IsValidUserId(id)) return kErrWrongPassword;
     const std::string pw = PreparedOwnPassword(password);
     const std::string userDir = SubDir(IsPostBoxId(id) ? SessionMailboxesDir() : SessionPostOfficeDir(), id);
     switch (wmcore::wmVerifyPassword(pw, userDir, id)) {

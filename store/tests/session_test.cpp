@@ -14,9 +14,11 @@
 #include "outside/wmcore/file_coding.h"
 #include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/network.h"
+#include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
 #include "outside/wmcore/user_lists.h"
 #include "outside/wmcore/user_password.h"
+#include "store/debug_log.h"
 #include "store/emi_record.h"
 #include "store/library_by_name.h"
 #include "store/local_config.h"
@@ -379,4 +381,29 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     srv.loggedUser.reset();
     EXPECT_EQ(store::InitMailVyx(dir, "novak", "tajne"), 7);
     win::RemoveShare("SRV", "VOL");
+}
+
+TEST_F(SessionTest, OwnPasswordCheckTraceAndIdentifiers) {
+    MakeOffice(kLan);
+    AddUsers({{"NOVAK", "00001A2B", ""}}, {"TAJNE"});
+    ASSERT_EQ(OfficeFixture::Open(base_), 0);
+    const fs::path trace = wmcore::HostPath("C:\\ZERORUR.ERR");
+    fs::create_directories(trace.parent_path());
+    testsupport::WriteFile(trace, "");
+    store::LoadDebugLog();
+    bool accepted = false;
+    EXPECT_EQ(store::VerifyPassword2("00001A2B", "tajne", accepted), 0);  // typed in lower case
+    EXPECT_TRUE(accepted);
+    const std::string log = testsupport::ReadFile(trace);
+    EXPECT_NE(log.find("VerifyPassword2 - START -"), std::string::npos);
+    EXPECT_NE(log.find("UserID: 00001A2B"), std::string::npos);
+    EXPECT_NE(log.find("GetUserNDSNTInfo: 138"), std::string::npos);
+    EXPECT_NE(log.find("Zkousime v HESu"), std::string::npos);
+    EXPECT_EQ(log.find("VerifyPassword2 - END -"), std::string::npos);
+    // An identifier that is no identifier never becomes a path.
+    testsupport::WriteFile(base_ / "POSTA" / "x" / "MVYX.HES", "");
+    EXPECT_EQ(store::VerifyOwnPassword("../x", "tajne", accepted), 4);
+    EXPECT_FALSE(accepted);
+    fs::remove(trace);
+    store::LoadDebugLog();  // the trace off again for the other tests of this process
 }
