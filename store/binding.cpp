@@ -18,6 +18,9 @@
 #include "outside/wmcore/session.h"
 #include "store/debug_log.h"
 #include "store/emi_record.h"
+#include "store/io_state.h"
+#include "store/record_file.h"
+#include "store/unscramble.h"
 #include "store/text_helpers.h"
 #include "store/x400.h"
 
@@ -205,6 +208,29 @@ std::optional<std::vector<std::uint8_t>> GetUserX400RecordCore(std::string_view 
 bool IsInFolderTree(std::string_view path) {
     const std::string tree = wmcore::wmGetUserDir() + "fldrs\\";
     return path.size() >= tree.size() && ShortUpperCase(path.substr(0, tree.size())) == ShortUpperCase(tree);
+}
+
+int OpenNETUserList(RecordFile& file) {
+    file.name = wmcore::wmGetLaunchDir() + "MVYX.USR";
+    SetDefaultOpenMode(kOpenReadShareAll);
+    WinReset(file, 1);
+    return TakeIOResult() == 0 ? 0 : -1;
+}
+
+int ReadNETUserRecord(std::uint8_t* record, RecordFile& file) {
+    std::uint32_t done = 0;
+    WinBlockRead(file, record, 256, &done);
+    if (TakeIOResult() != 0 || done != 256) return -1;
+    if (record[0] > 48) record[0] = 48;
+    if (record[49] > 8) record[49] = 8;
+    UnscrambleField(record);
+    UnscrambleField(record + 49);
+    return 0;
+}
+
+std::uint32_t GetPostOfficeTime() {
+    const DateRecord now = GetDateTimeRecord();
+    return EncodeFileDate(now);
 }
 
 bool ValidNTNDSNWUser(std::string_view dir, std::string& userId) {

@@ -43,6 +43,16 @@ std::optional<std::vector<std::uint8_t>> GetUserX400RecordCore(std::string_view 
 // Whether a path lies in the session user's folder tree (mailbox directory + "fldrs\").
 bool IsInFolderTree(std::string_view path);
 
+// The user list MVYX.USR of a NET office, read record by record: 0 when open, -1 otherwise.
+class RecordFile;
+int OpenNETUserList(RecordFile& file);
+// 0 with the next 256-byte record, its login name (string[48] at 0) and identifier (string[8] at 49)
+// restored; -1 at the end or on a read failure.
+int ReadNETUserRecord(std::uint8_t* record, RecordFile& file);
+// The post office's time as a DOS date-time: the local clock (the NetWare server's clock is not
+// available here); 0x00210000 when the date cannot be encoded.
+std::uint32_t GetPostOfficeTime();
+
 // Services the store takes from the administration library, with their trace in the store's log.
 bool ValidNTNDSNWUser(std::string_view dir, std::string& userId);
 bool OfficeIsAssoc(std::string_view dir);

@@ -151,3 +151,32 @@ TEST_F(AssocTest, InternetRecordKeepsItsPasswordScrambledOnDisk) {
 }
 
 }  // namespace
+
+#include "adminlib/x400_files.h"
+
+namespace {
+
+TEST_F(AssocTest, X400RecordsInIndexAndDataFiles) {
+    std::vector<std::uint8_t> a(adminlib::kX400RecordBytes, 0), b(adminlib::kX400RecordBytes, 0), got;
+    common::RecordWriter(a).ShortStr(311, 80, "Novak");
+    common::RecordWriter(b).ShortStr(311, 80, "Dvorak");
+    EXPECT_EQ(adminlib::GetUserX400Record("00000002", got), 0);
+    EXPECT_EQ(got, std::vector<std::uint8_t>(adminlib::kX400RecordBytes, 0));
+    ASSERT_EQ(adminlib::SetUserX400Record("00000002", a.data()), 0);
+    ASSERT_EQ(adminlib::SetUserX400Record("00000003", b.data()), 0);
+    ASSERT_EQ(adminlib::SetUserX400Record("00000002", b.data()), 0);  // written over the old record
+    EXPECT_EQ(fs::file_size(dir / "MVYX.X4I"), 28u + 2 * 13);
+    EXPECT_EQ(fs::file_size(dir / "MVYX.X4A"), 2u * adminlib::kX400RecordBytes);
+    ASSERT_EQ(adminlib::GetUserX400Record("00000002", got), 0);
+    EXPECT_EQ(got, b);
+    ASSERT_EQ(adminlib::DeleteUserX400Record("00000002"), 0);
+    ASSERT_EQ(adminlib::GetUserX400Record("00000002", got), 0);
+    EXPECT_EQ(got, std::vector<std::uint8_t>(adminlib::kX400RecordBytes, 0));
+    ASSERT_EQ(adminlib::GetUserX400Record("00000003", got), 0);
+    EXPECT_EQ(got, b);
+    // An index whose size does not fit its count is refused.
+    testsupport::WriteFile(dir / "MVYX.X4I", testsupport::ReadFile(dir / "MVYX.X4I") + "x");
+    EXPECT_EQ(adminlib::GetUserX400Record("00000003", got), adminlib::kErrReadUserAddress);
+}
+
+}  // namespace

@@ -13,8 +13,6 @@
 namespace wmcore {
 namespace {
 
-constexpr std::size_t kX400EntrySize = 9 + kX400RecordSize;  // user id string[8], record
-
 std::uint8_t* HeapCopy(const std::uint8_t* data, std::size_t size, std::size_t room) {
     void* block = nullptr;
     wmGetMem(&block, static_cast<std::uint32_t>(room));
@@ -79,13 +77,22 @@ int wmReadInternetConfig(std::uint8_t** record) {
 
 int wmGetUserX400Record(std::string_view userId, std::uint8_t** record) {
     if (record) *record = nullptr;
-    const auto bytes = common::ReadFileBytes(HostPath(wmGetLaunchDir() + "MVYX.X4U"));
-    if (!bytes) return 1;
+    const std::string dir = wmGetLaunchDir();
+    const auto index = common::ReadFileBytes(HostPath(dir + "MVYX.X4I"));
+    if (!index) return 1;
+    // Header 28 bytes (count at 26), then 13-byte entries: identifier string[8], 32-bit data offset.
+    if (index->size() < 28) return 3;
+    const common::RecordView iv(*index);
+    const std::size_t count = iv.U16(26);
+    if (index->size() != 28 + 13 * count) return 3;
     const std::string key = IdKey(userId);
-    for (std::size_t off = 0; off + kX400EntrySize <= bytes->size(); off += kX400EntrySize) {
-        const common::RecordView e(std::span<const std::uint8_t>(bytes->data() + off, kX400EntrySize));
-        if (e.ShortStr(0, 8, common::CodePage::kRaw) != key) continue;
-        std::uint8_t* copy = HeapCopy(bytes->data() + off + 9, kX400RecordSize, kX400RecordSize);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t off = 28 + 13 * i;
+        if (iv.ShortStr(off, 8, common::CodePage::kRaw) != key) continue;
+        const auto data = common::ReadFileBytes(HostPath(dir + "MVYX.X4A"));
+        const std::size_t at = iv.U32(off + 9);
+        if (!data || at + kX400RecordSize > data->size()) return 3;
+        std::uint8_t* copy = HeapCopy(data->data() + at, kX400RecordSize, kX400RecordSize);
         if (!copy) return 2;
         if (record)
             *record = copy;
@@ -94,26 +101,6 @@ int wmGetUserX400Record(std::string_view userId, std::uint8_t** record) {
         return 0;
     }
     return 1;
-}
-
-bool SetUserX400Record(std::string_view userId, const std::uint8_t* record) {
-    const auto path = HostPath(wmGetLaunchDir() + "MVYX.X4U");
-    std::vector<std::uint8_t> out;
-    const auto old = common::ReadFileBytes(path);
-    const std::string key = IdKey(userId);
-    if (old) {
-        for (std::size_t off = 0; off + kX400EntrySize <= old->size(); off += kX400EntrySize) {
-            const common::RecordView e(std::span<const std::uint8_t>(old->data() + off, kX400EntrySize));
-            if (e.ShortStr(0, 8, common::CodePage::kRaw) == key) continue;
-            out.insert(out.end(), old->begin() + static_cast<std::ptrdiff_t>(off),
-                       old->begin() + static_cast<std::ptrdiff_t>(off + kX400EntrySize));
-        }
-    }
-    std::vector<std::uint8_t> entry(kX400EntrySize, 0);
-    common::RecordWriter(entry).ShortStr(0, 8, key, common::CodePage::kRaw);
-    std::memcpy(entry.data() + 9, record, kX400RecordSize);
-    out.insert(out.end(), entry.begin(), entry.end());
-    return !common::WriteFileAtomic(path, out);
 }
 
 bool wmMaySendToOffice(std::string_view officeName, std::string_view userId) {

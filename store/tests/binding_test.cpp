@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "adminlib/assoc.h"
+#include "adminlib/x400_files.h"
 #include "compat/win/paths.h"
 #include "common/atomic_file.h"
 #include "common/record.h"
@@ -101,7 +102,7 @@ TEST_F(BindingTest, InternetAndX400RecordsComeCopiedAndClamped) {
     std::vector<std::uint8_t> rec(store::kX400Size, 0);
     ASSERT_TRUE(store::String2X400Address("S=Novak;C=CZ", rec));
     rec[store::x400::kCountry] = 90;  // damaged on disk
-    ASSERT_TRUE(wmcore::SetUserX400Record("00001a2b", rec.data()));
+    ASSERT_EQ(adminlib::SetUserX400Record("00001a2b", rec.data()), 0);
     const auto got = store::GetUserX400RecordCore("00001A2B");
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)[store::x400::kCountry], 3);
