@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "common/codepage.h"
-#include "common/dos_codepage.h"
 #include "common/record.h"
 #include "outside/wmcore/network.h"
 #include "outside/wmcore/session.h"
@@ -17,8 +16,6 @@ namespace store {
 namespace {
 
 constexpr int kErrNoConfiguration = 2;
-constexpr int kErrNotNetWare = 6;
-constexpr int kErrNetWareUserOnly = 7;
 constexpr int kErrMakeDirectory = 34;
 constexpr int kErrNetUserMissing = 158;
 constexpr int kErrNetListUnreadable = 159;
@@ -163,8 +160,7 @@ std::string GetSessionUserSenderAddress() {
     std::string office;
     if (const std::uint8_t* record = CoreConfig()) {
         auto v = ConfigView(record);
-        office = common::Cp852ToUtf8(common::AsChars(v.Bytes(emi::kOfficeFullName + 1,
-                                                             std::min<std::size_t>(v.U8(emi::kOfficeFullName), 60))));
+        office = v.ShortStr(emi::kOfficeFullName, 60, common::CodePage::kCp852);
         if (office.empty()) office = v.ShortStr(emi::kOfficeName, 8);
     }
     return common::CutChars(name + "@" + office, 255);
