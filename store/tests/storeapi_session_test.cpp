@@ -129,3 +129,21 @@ TEST(StoreApiSession, OpenQueryListsAndCloseThroughTheLoadedLibrary) {
                              "*DisposeFileList start", "*GetUserLocalConfiguration start", "*DoneMailVyx end"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
+
+TEST(StoreApiSession, ExportsByOrdinal) {
+    testsupport::TempRoot root;
+    StoreApi api;
+    using ByOrdinalFn = void* (*)(std::uint32_t);
+    auto byOrdinal = api.Get<ByOrdinalFn>("StoreApiProcByOrdinal");
+    ASSERT_NE(byOrdinal, nullptr);
+    struct Case {
+        std::uint32_t ordinal;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, "InitMailVyx"}, Case{2, "InitMailVyxLoggedUser"}, Case{3, "DoneMailVyx"},
+                          Case{41, "GetMyUserInfo"}, Case{121, "FreeMemX"}, Case{194, "Err2String"},
+                          Case{303, "InitMailVyxLoggedUserX"}, Case{4504, "NewStrX"}, Case{7007, "GetMemX"},
+                          Case{9991, "JeEMI100"}})
+        EXPECT_EQ(byOrdinal(c.ordinal), api.Get<void*>(c.name)) << c.ordinal;
+    EXPECT_EQ(byOrdinal(424242), nullptr);
+}
