@@ -1,5 +1,6 @@
 #include "store/binding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "adminlib/assoc.h"
 #include "adminlib/net_paths.h"
 #include "common/record.h"
+#include "outside/wmcore/aliases.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/core_time.h"
 #include "outside/wmcore/memory.h"
@@ -203,6 +205,27 @@ std::optional<std::vector<std::uint8_t>> GetUserX400RecordCore(std::string_view 
     wmcore::wmFreeMem(core);
     ClampX400Record(record);
     return record;
+}
+
+std::vector<std::string> GetInternetAddressesForUser(std::string_view userId) {
+    std::vector<std::string> list;
+    const std::string text = wmcore::wmGetUserAddressText(userId);
+    if (char* block = wmcore::wmGetAliasList(userId)) {
+        for (const char* p = block; *p; p += std::strlen(p) + 1) list.emplace_back(p);
+        wmcore::wmFreeMem(block);
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = text.find_first_not_of(" ,", pos);
+        if (b == std::string::npos) break;
+        const auto e = text.find_first_of(" ,", b);
+        const std::string word = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        const std::string upper = ShortUpperCase(word);
+        if (std::none_of(list.begin(), list.end(), [&](const std::string& a) { return ShortUpperCase(a) == upper; }))
+            list.push_back(word);
+        pos = e == std::string::npos ? text.size() : e;
+    }
+    return list;
 }
 
 bool IsInFolderTree(std::string_view path) {

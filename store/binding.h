@@ -40,6 +40,9 @@ int AttachOfficeNetWareServer(std::string_view serverName);
 int ReadInternetConfigCore(std::vector<std::uint8_t>& record);
 // The user's X.400 record, each field clamped to its width; nothing when the user has none.
 std::optional<std::vector<std::uint8_t>> GetUserX400RecordCore(std::string_view userId);
+// The user's Internet addresses: the core's aliases in order, then each further word of the user's
+// address text (split at blanks and commas) not yet in the list, compared without regard to case.
+std::vector<std::string> GetInternetAddressesForUser(std::string_view userId);
 // Whether a path lies in the session user's folder tree (mailbox directory + "fldrs\").
 bool IsInFolderTree(std::string_view path);
 

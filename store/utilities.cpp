@@ -249,6 +249,17 @@ void ChooseDoxHliName(common::Random& random) {
     WriteDebugLog(std::string("DOXHLIName: ") + buf);
 }
 
+void RemoveDoxHliFiles(std::string_view supportDir) {
+    WriteDebugLog("SupportPathForDOXHLI: " + std::string(supportDir));
+    if (supportDir.empty()) return;
+    for (const char* ext : {".DOX", ".HLI"}) {
+        const std::string path = std::string(supportDir) + DoxHliName() + ext;
+        WriteDebugLog("Maze se: " + path);
+        ::unlink(wmcore::HostPath(path).c_str());
+        WriteDebugLog("Konec - mazani " + path);
+    }
+}
+
 const std::string& DoxHliName() {
     std::lock_guard lock(gDoxMu);
     return gDoxName;

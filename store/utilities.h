@@ -48,5 +48,7 @@ std::string AddressWord(int n);
 void ChooseDoxHliName();
 void ChooseDoxHliName(common::Random& random);
 const std::string& DoxHliName();
+// At the last unload: the process's DOX and HLI working files in the support directory go.
+void RemoveDoxHliFiles(std::string_view supportDir);
 
 }  // namespace store

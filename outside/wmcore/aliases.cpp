@@ -87,4 +87,23 @@ char* wmGetAliasList(std::string_view userId) {
 
 std::vector<AliasNode> wmGetAllUserInternetAddress2() { return ReadAll(); }
 
+std::string wmGetUserAddressText(std::string_view userId) {
+    const std::string dir = wmGetLaunchDir();
+    const auto index = common::ReadFileBytes(HostPath(dir + "MVYX.XII"));
+    const auto data = common::ReadFileBytes(HostPath(dir + "MVYX.XIA"));
+    if (!index || !data || index->size() < 28) return {};
+    const common::RecordView iv(*index);
+    const std::size_t count = iv.U16(26);
+    if (index->size() != 28 + 13 * count) return {};
+    const std::string key = Key(userId);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t off = 28 + 13 * i;
+        if (iv.ShortStr(off, 8, common::CodePage::kRaw) != key) continue;
+        const std::size_t at = iv.U32(off + 9);
+        if (at + 138 > data->size()) return {};
+        return common::RecordView(std::span<const std::uint8_t>(data->data() + at, 138)).ShortStr(9, 128);
+    }
+    return {};
+}
+
 }  // namespace wmcore

@@ -18,6 +18,9 @@ struct AliasNode {
 int wmSetAliasList(std::string_view userId, const char* block);
 // The user's block in the core's heap (released with wmFreeMem); an empty block when none.
 char* wmGetAliasList(std::string_view userId);
+// The user's Internet address text from the address files MVYX.XII/MVYX.XIA of the configuration
+// directory (several addresses separated by blanks or commas); empty when none.
+std::string wmGetUserAddressText(std::string_view userId);
 // Every user's aliases, in the file's order.
 std::vector<AliasNode> wmGetAllUserInternetAddress2();
 

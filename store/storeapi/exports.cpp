@@ -1,6 +1,8 @@
 #include "store/storeapi/exports.h"
 
 #include "common/clock.h"
+#include "outside/wmcore/config.h"
+#include "outside/wmcore/session.h"
 #include "store/debug_log.h"
 #include "store/errors.h"
 #include "store/utilities.h"
@@ -14,6 +16,9 @@ __attribute__((constructor)) void LibraryLoad() {
         common::SystemRandom random;
         common::SystemClock clock;
         store::LoadDebugLog(random, clock);
+        // A fresh session state: no configuration, no user, no notification target.
+        wmcore::wmResetLibraryState(0);
+        wmcore::wmSetEMIPointer(nullptr);
         store::ChooseDoxHliName(random);
     } catch (...) {
     }
@@ -22,6 +27,7 @@ __attribute__((constructor)) void LibraryLoad() {
 __attribute__((destructor)) void LibraryUnload() {
     try {
         common::SystemClock clock;
+        store::RemoveDoxHliFiles(wmcore::wmGetUserDir());
         store::UnloadDebugLog(clock);
     } catch (...) {
     }

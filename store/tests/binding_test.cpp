@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "common/record.h"
 #include "common/testsupport/temp_root.h"
+#include "outside/wmcore/aliases.h"
 #include "outside/wmcore/network.h"
 #include "outside/wmcore/records.h"
 #include "outside/wmcore/session.h"
@@ -107,6 +108,18 @@ TEST_F(BindingTest, InternetAndX400RecordsComeCopiedAndClamped) {
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)[store::x400::kCountry], 3);
     EXPECT_EQ(store::X400Address2String(*got, true).substr(0, 8), "S=Novak;");
+}
+
+TEST_F(BindingTest, InternetAddressesOfAUser) {
+    EXPECT_TRUE(store::GetInternetAddressesForUser("00000002").empty());
+    ASSERT_EQ(wmcore::wmSetAliasList("00000002", std::string("jan.novak\0Honza\0\0", 17).c_str()), 0);
+    std::vector<std::uint8_t> index(28 + 13, 0), data(138, 0);
+    common::RecordWriter(index).U16(26, 1);
+    common::RecordWriter(index).ShortStr(28, 8, "00000002");
+    common::RecordWriter(data).ShortStr(9, 128, "honza, novak  ,jan.novak");
+    WriteFile(base / "MVYX.XII", std::string(index.begin(), index.end()));
+    WriteFile(base / "MVYX.XIA", std::string(data.begin(), data.end()));
+    EXPECT_EQ(store::GetInternetAddressesForUser("00000002"), (std::vector<std::string>{"jan.novak", "Honza", "novak"}));
 }
 
 TEST_F(BindingTest, DirectoriesAndDates) {

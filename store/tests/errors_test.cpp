@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "common/testsupport/temp_root.h"
 #include "store/errors.h"
 
 namespace {
@@ -57,6 +58,9 @@ TEST(ErrorTexts, ExportedFromTheSharedLibrary) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(MAILVYX_BUILD_DIR))
         if (e.path().filename() == "libstoreapi.so") so = e.path();
     ASSERT_FALSE(so.empty());
+    // With the trace file present at load, the library's start and its calls are traced.
+    testsupport::TempRoot root;
+    testsupport::WriteFile(root / "drives" / "c" / "ZERORUR.ERR", "");
     void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto fn = reinterpret_cast<void (*)(unsigned char*, std::int16_t)>(dlsym(lib, "Err2String"));
@@ -69,6 +73,10 @@ TEST(ErrorTexts, ExportedFromTheSharedLibrary) {
     EXPECT_EQ(Call(fn, 2101), "Neur\xE8it\xE1 chyba: 2101");
     fn(nullptr, 1);  // no crash
     dlclose(lib);
+    const std::string trace = testsupport::ReadFile(root / "drives" / "c" / "ZERORUR.ERR");
+    EXPECT_NE(trace.find(" ******* START ******* storeapi "), std::string::npos);
+    EXPECT_NE(trace.find(" DOXHLIName: X"), std::string::npos);
+    EXPECT_NE(trace.find(" *Err2String start for Err=89\r\n"), std::string::npos);
 }
 
 }  // namespace

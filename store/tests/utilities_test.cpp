@@ -113,6 +113,20 @@ TEST(Utilities, DoxHliName) {
     EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF", 1), std::string::npos);
 }
 
+TEST(Utilities, WorkingFilesGoAtUnload) {
+    TempDir dir;
+    ChooseDoxHliName();
+    const std::string support = dir.path().string() + "\\";
+    WriteFile(dir / (DoxHliName() + ".DOX"), "d");
+    WriteFile(dir / (DoxHliName() + ".HLI"), "h");
+    WriteFile(dir / "OTHER.DOX", "o");
+    RemoveDoxHliFiles(support);
+    EXPECT_FALSE(std::filesystem::exists(dir / (DoxHliName() + ".DOX")));
+    EXPECT_FALSE(std::filesystem::exists(dir / (DoxHliName() + ".HLI")));
+    EXPECT_TRUE(std::filesystem::exists(dir / "OTHER.DOX"));
+    RemoveDoxHliFiles("");  // no session: nothing to do
+}
+
 TEST(Utilities, NotificationsReachTheRegisteredCallbackOnly) {
     std::vector<std::pair<int, std::string>> got;
     const auto handle = wmcore::RegisterNotifyProc([&](std::uint16_t msg, std::uint16_t wParam, std::intptr_t lParam) {
