@@ -30,6 +30,8 @@ constexpr int kOfficeKindLan = 4;
 constexpr int kOfficeKindSm = 5;
 
 constexpr std::uint16_t kFlagSupervisorById = 0x1000;
+// The office's Internet domain in its Internet configuration record.
+constexpr std::size_t kInternetDomain = 956;
 
 common::RecordView ConfigView(const std::uint8_t* record) {
     return common::RecordView(std::span<const std::uint8_t>(record, kEmiRecordSize + 4));
@@ -298,6 +300,22 @@ bool EMIIsPOP3EMI() {
     auto v = ConfigView(record);
     return v.ShortStr(emi::kOwnUserList, 8, common::CodePage::kRaw) == "EXTENDED" &&
            v.ShortStr(emi::kFixedSenderId, 8, common::CodePage::kRaw) == "EEEEEEEE";
+}
+
+std::string GetUserInternetAddress(std::string_view userId) {
+    WriteTrace("*GetUserInternetAddress start");
+    std::string address;
+    WriteTrace("*GetInternetAddressesForUser in");
+    const std::vector<std::string> list = GetInternetAddressesForUser(common::CutChars(userId, 8));
+    WriteTrace("*GetInternetAddressesForUser out");
+    if (!list.empty()) address = common::CutChars(list.front(), 255);
+    WriteTrace("*DisposeCStringList in");
+    WriteTrace("*DisposeCStringList out");
+    std::vector<std::uint8_t> inet;
+    if (address.find('@') == std::string::npos && ReadInternetConfigCore(inet) == 0 && inet.size() >= kInternetDomain + 1)
+        address = common::CutChars(address + "@" + common::RecordView(inet).ShortStr(kInternetDomain, 255), 255);
+    WriteTrace("*GetUserInternetAddress end A=" + address);
+    return address;
 }
 
 }  // namespace store

@@ -16,6 +16,7 @@ void DoneMailVyx() noexcept;
 std::int32_t GetMyUserInfo(unsigned char*, unsigned char*, std::uint32_t*, unsigned char*, unsigned char*) noexcept;
 std::uint32_t GetMailRights() noexcept;
 std::uint8_t EMIIsPOP3EMI() noexcept;
+void GetUserInternetAddress(unsigned char*, const unsigned char*) noexcept;
 std::uint8_t MAPIOfficeIsAssoc(const unsigned char*) noexcept;
 std::int32_t JeEMI100(const unsigned char*) noexcept;
 std::int32_t AddFileToFileList(const unsigned char*, const unsigned char*, store::TFileListNode**) noexcept;
@@ -50,6 +51,7 @@ const std::array kOrdinals = {
     Entry{103, Proc(&FreeUserLocalConfiguration)},
     Entry{114, Proc(&InstallFaxSignature)},
     Entry{121, Proc(&FreeMemX)},
+    Entry{130, Proc(&GetUserInternetAddress)},
     Entry{194, Proc(&Err2String)},
     Entry{303, Proc(&InitMailVyxLoggedUserX)},
     Entry{304, Proc(&MAPIOfficeIsAssoc)},

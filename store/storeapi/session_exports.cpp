@@ -63,6 +63,13 @@ MVYX_EXPORT std::uint32_t GetMailRights() noexcept {
     return r;
 }
 
+MVYX_EXPORT void GetUserInternetAddress(unsigned char* address, const unsigned char* userId) noexcept {
+    Guarded([&] {
+        const std::string a = store::GetUserInternetAddress(FromShort(userId, 8));
+        ToShort(address, a, 255);
+    });
+}
+
 MVYX_EXPORT std::uint8_t EMIIsPOP3EMI() noexcept {
     bool r = false;
     Guarded([&] { r = store::EMIIsPOP3EMI(); });

@@ -10,6 +10,7 @@
 #include "common/testsupport/temp_root.h"
 #include "compat/win/paths.h"
 #include "compat/novell/nds_directory.h"
+#include "outside/wmcore/aliases.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/file_coding.h"
 #include "outside/wmcore/file_layer.h"
@@ -406,4 +407,19 @@ TEST_F(SessionTest, OwnPasswordCheckTraceAndIdentifiers) {
     EXPECT_FALSE(accepted);
     fs::remove(trace);
     store::LoadDebugLog();  // the trace off again for the other tests of this process
+}
+
+TEST_F(SessionTest, InternetAddressOfAUserGetsTheOfficeDomain) {
+    MakeOffice(kLan);
+    AddUsers({{"NOVAK", "00001A2B", ""}, {"DVORAK", "00000002", ""}}, {"TAJNE", ""});
+    ASSERT_EQ(OfficeFixture::Open(base_), 0);
+    ASSERT_EQ(OfficeFixture::WriteInternetDomain("firma.cz"), 0);
+    ASSERT_EQ(wmcore::wmSetAliasList("00001A2B", std::string("jan.novak\0novak@jinde.cz\0", 26).c_str()), 0);
+    ASSERT_EQ(wmcore::wmSetAliasList("00000002", std::string("dvorak@firma.cz\0", 17).c_str()), 0);
+    OfficeFixture::Reset();
+    ASSERT_EQ(store::InitMailVyx(Dir(), "novak", "tajne"), 0);
+    EXPECT_EQ(store::GetUserInternetAddress("00001A2B"), "jan.novak@firma.cz");
+    EXPECT_EQ(store::GetUserInternetAddress("00000002"), "dvorak@firma.cz");
+    EXPECT_EQ(store::GetUserInternetAddress("00000099"), "@firma.cz");
+    store::DoneMailVyx();
 }
