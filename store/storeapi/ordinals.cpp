@@ -17,6 +17,9 @@ std::int32_t GetMyUserInfo(unsigned char*, unsigned char*, std::uint32_t*, unsig
 std::uint32_t GetMailRights() noexcept;
 std::uint8_t EMIIsPOP3EMI() noexcept;
 void GetUserInternetAddress(unsigned char*, const unsigned char*) noexcept;
+std::int32_t RefreshPrimaryAliases() noexcept;
+void MAPIGetPrimaryInternetAddressFromID(unsigned char*, const unsigned char*) noexcept;
+void MAPIGetMyPrimaryInternetAddress(unsigned char*) noexcept;
 std::uint8_t MAPIOfficeIsAssoc(const unsigned char*) noexcept;
 std::int32_t JeEMI100(const unsigned char*) noexcept;
 std::int32_t AddFileToFileList(const unsigned char*, const unsigned char*, store::TFileListNode**) noexcept;
@@ -62,6 +65,9 @@ const std::array kOrdinals = {
     Entry{7011, Proc(&GetMemC)},
     Entry{7012, Proc(&FreeMemC)},
     Entry{8025, Proc(&EMIIsPOP3EMI)},
+    Entry{8028, Proc(&RefreshPrimaryAliases)},
+    Entry{8029, Proc(&MAPIGetPrimaryInternetAddressFromID)},
+    Entry{8037, Proc(&MAPIGetMyPrimaryInternetAddress)},
     Entry{9991, Proc(&JeEMI100)},
 };
 

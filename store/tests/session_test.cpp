@@ -27,6 +27,7 @@
 #include "store/office_config.h"
 #include "store/office_open.h"
 #include "store/password_check.h"
+#include "store/primary_aliases.h"
 #include "store/session.h"
 #include "store/testsupport/office_fixture.h"
 
@@ -421,5 +422,11 @@ TEST_F(SessionTest, InternetAddressOfAUserGetsTheOfficeDomain) {
     EXPECT_EQ(store::GetUserInternetAddress("00001A2B"), "jan.novak@firma.cz");
     EXPECT_EQ(store::GetUserInternetAddress("00000002"), "dvorak@firma.cz");
     EXPECT_EQ(store::GetUserInternetAddress("00000099"), "@firma.cz");
+    // The cached table of primary addresses, by exact identifier.
+    EXPECT_EQ(store::RefreshPrimaryAliases(), 0);
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00001A2B"), "jan.novak@firma.cz");
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00000002"), "dvorak@firma.cz");
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00001a2b"), "");
+    store::DisposePrimaryAliases();
     store::DoneMailVyx();
 }
