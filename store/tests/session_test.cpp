@@ -233,6 +233,11 @@ TEST_F(SessionTest, RmOfficeTakesItsConfiguredName) {
     EXPECT_EQ(info.loginName, "OPERATOR");
     EXPECT_TRUE(fs::is_directory(base_ / "POSTA" / "00000001"));
     store::DoneMailVyx();
+    // The opening for an associated account is the same on an RM office.
+    ASSERT_EQ(store::InitMailVyxLoggedUserX(Dir()), 0);
+    ASSERT_EQ(store::GetMyUserInfo(info), 0);
+    EXPECT_EQ(info.loginName, "OPERATOR");
+    store::DoneMailVyx();
 }
 
 TEST_F(SessionTest, LoggedUserOpeningsOnLanOffices) {
@@ -378,6 +383,11 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     ASSERT_EQ(store::InitMailVyxLoggedUser(dir), 0);
     ASSERT_EQ(store::GetMyUserInfo(info), 0);
     EXPECT_EQ(info.loginName, "NOVAK");
+    store::DoneMailVyx();
+    // The supervisor is not looked up in the NET user list.
+    srv.binderyUsers["SUPERVISOR"] = 1;
+    srv.passwords["SUPERVISOR"] = "root";
+    EXPECT_EQ(store::InitMailVyx(dir, "supervisor", "root"), 0);
     store::DoneMailVyx();
     // Nobody logged on to the server: only a logged-on NetWare user may start.
     srv.loggedUser.reset();
