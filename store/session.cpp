@@ -37,6 +37,11 @@ common::RecordView ConfigView(const std::uint8_t* record) {
     return common::RecordView(std::span<const std::uint8_t>(record, kEmiRecordSize + 4));
 }
 
+void SetRightsWord(std::uint32_t rights) {
+    if (std::uint8_t* record = CoreConfig())
+        common::RecordWriter(std::span<std::uint8_t>(record, kEmiRecordSize + 4)).U32(kEmiRightsWordOffset, rights);
+}
+
 // The RM user name and the post-office directory at the start of the record.
 std::string ConfigText(std::size_t offset, std::size_t maxLen) {
     const std::uint8_t* record = CoreConfig();
@@ -186,12 +191,13 @@ int InitMailVyxLoggedUser(std::string_view directory) {
         CoreSetUserName(ConfigText(emi::kConfiguredUserName, 30));
     }
     WriteTrace("User name " + CoreUserName());
+    bool fullRights = false;
     if (std::uint8_t* record = CoreConfig()) {
         auto v = ConfigView(record);
         const bool supervisorById =
             (v.U16(emi::kOfficeFlags) & kFlagSupervisorById) != 0 && v.U32(emi::kSupervisorId) == CoreUserId();
-        if (CoreUserName() == "SUPERVISOR" || supervisorById)
-            common::RecordWriter(std::span<std::uint8_t>(record, kEmiRecordSize + 4)).U32(kEmiRightsWordOffset, 1);
+        fullRights = CoreUserName() == "SUPERVISOR" || supervisorById;
+        if (fullRights) SetRightsWord(1);
     }
     WriteTrace("User ID " + IntToHex8(CoreUserId()));
     WriteTrace("Ted bude Init2");
@@ -201,6 +207,8 @@ int InitMailVyxLoggedUser(std::string_view directory) {
     Session().loggedIn = result == 0;
     if (result == 0) {
         FinishOpening(entries);
+        // The core forms the rights word from the entry table; the network's supervisor keeps full rights.
+        if (fullRights) SetRightsWord(1);
     } else {
         CoreFreeConfig();
     }

@@ -389,6 +389,18 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     srv.passwords["SUPERVISOR"] = "root";
     EXPECT_EQ(store::InitMailVyx(dir, "supervisor", "root"), 0);
     store::DoneMailVyx();
+    // The network's SUPERVISOR opening as the logged-on user gets full rights whatever his object id.
+    srv.binderyUsers["SUPERVISOR"] = 0x77;
+    srv.loggedUser = 0x77;
+    wmcore::Network().loggedOnUser = "SUPERVISOR";
+    std::uint8_t superId[9] = {8, '0', '0', '0', '0', '0', '0', '7', '7'};
+    adminlib::ScrambleField(superId);
+    std::string second(256, '\0');
+    second.replace(49, 9, reinterpret_cast<const char*>(superId), 9);
+    testsupport::WriteFile(volume / "OFFICE" / "MVYX.USR", usr + second);
+    ASSERT_EQ(store::InitMailVyxLoggedUser(dir), 0);
+    EXPECT_EQ(store::GetMailRights(), 1u);
+    store::DoneMailVyx();
     // Nobody logged on to the server: only a logged-on NetWare user may start.
     srv.loggedUser.reset();
     EXPECT_EQ(store::InitMailVyx(dir, "novak", "tajne"), 7);
