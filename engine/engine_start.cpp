@@ -357,6 +357,11 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     r.DialUpSupported = mailxfer::CheckDialUpSupport() == 0;
 
     if (!r.ConfigOnly) {
+        if (IsOn(S().LogToFile)) {
+            SetLogFileNamer([](const std::filesystem::path& dir, int days) {
+                return mailxfer::GetLogFileName(dir.string(), days);
+            });
+        }
         LogSeparator(ServerLine("START"));
     }
     if (r.ConfigOnly) return kStartOk;

@@ -130,7 +130,7 @@ protected:
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
         for (const auto& entry : fs::directory_iterator(programDir_)) {
-            if (entry.path().extension() != ".LOG") continue;
+            if (entry.path().extension() != ".LOG" || entry.path().filename().string().rfind("MX", 0) != 0) continue;
             std::string text = common::Cp1250ToUtf8(testsupport::ReadFile(entry.path()));
             std::size_t pos = 0;
             while (pos < text.size()) {
