@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/atomic_file.h"
+#include "engine/file_bytes.h"
 #include "engine/scrambler.h"
 
 namespace engine {
@@ -181,9 +181,7 @@ int ReadConfigBlockFrom(const std::filesystem::path& file, std::uint32_t id, com
     std::lock_guard lock(UnitLock());
     data.clear();
     size = 0;
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return kBlockNoFile;
-    const auto image = common::ReadFileBytes(file);
+    const auto image = file.empty() ? std::nullopt : ReadWholeFile(file);
     if (!image) return kBlockNoFile;
     return ReadBlockFromImage(*image, id, data, size, max);
 }
@@ -193,8 +191,11 @@ int WriteConfigBlockTo(const std::filesystem::path& file, std::uint32_t id, std:
     if (file.empty()) return kBlockDamaged;
     std::error_code ec;
     common::Bytes old;
-    if (std::filesystem::is_regular_file(file, ec)) {
-        if (auto bytes = common::ReadFileBytes(file)) old = std::move(*bytes);
+    if (std::filesystem::exists(file, ec)) {
+        // An old file that is there but cannot be read must not be replaced by one that lacks its blocks.
+        auto bytes = ReadWholeFile(file);
+        if (!bytes) return kBlockDamaged;
+        old = std::move(*bytes);
     }
     const common::Bytes image = BuildBlockFileImage(old, id, data);
     return ReplaceFile(file, image) ? kBlockOk : kBlockDamaged;

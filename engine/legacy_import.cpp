@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/atomic_file.h"
+#include "engine/file_bytes.h"
 #include "engine/engine_state.h"
 #include "engine/scrambler.h"
 #include "engine/settings_blocks.h"
@@ -19,10 +19,7 @@ struct LegacyFile {
 
 // nullopt when the file is missing; a file too short to hold the length reads as length 0 of size < 2.
 std::optional<LegacyFile> LoadLegacyFile(const std::filesystem::path& dir, const char* name) {
-    std::error_code ec;
-    const auto path = dir / name;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    auto bytes = common::ReadFileBytes(path);
+    auto bytes = ReadWholeFile(dir / name);
     if (!bytes) return std::nullopt;
     LegacyFile f;
     f.fileSize = bytes->size();

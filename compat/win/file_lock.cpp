@@ -16,6 +16,8 @@ namespace {
 // of what it denies; an open conflicts when another open description holds a marker that it must not
 // meet. The guard byte makes check-and-mark one step among openers that can take a write lock.
 constexpr off_t kMarkerBase = 0x7FFFFFFF00000100LL;
+// Byte ranges of callers stay below the bytes that writers of whole files lock (locked_update.cpp).
+constexpr off_t kRangeLimit = 0x7FFFFFFF00000000LL;
 constexpr off_t kReadAccess = kMarkerBase + 0;
 constexpr off_t kWriteAccess = kMarkerBase + 1;
 constexpr off_t kDenyReadMark = kMarkerBase + 2;
@@ -92,7 +94,12 @@ FileHandle FileHandle::Open(std::string_view path, Access access, ShareMode shar
     }
     const int fd = ::open(native->c_str(), flags, 0644);
     if (fd < 0) {
-        Fail(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(errno));
+        const int err = errno;
+        std::error_code ec;
+        if (err == ENOENT && native->has_parent_path() && !std::filesystem::is_directory(native->parent_path(), ec))
+            Fail(ERROR_PATH_NOT_FOUND);
+        else
+            Fail(err == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(err));
         return h;
     }
     h.fd_ = fd;
@@ -201,8 +208,8 @@ bool FileHandle::Flush() {
 
 bool FileHandle::LockRange(std::uint64_t offset, std::uint64_t length) {
     if (fd_ < 0) return Fail(ERROR_INVALID_HANDLE);
-    if (length == 0 || offset >= static_cast<std::uint64_t>(kMarkerBase) ||
-        length > static_cast<std::uint64_t>(kMarkerBase) - offset)
+    if (length == 0 || offset >= static_cast<std::uint64_t>(kRangeLimit) ||
+        length > static_cast<std::uint64_t>(kRangeLimit) - offset)
         return Fail(ERROR_INVALID_PARAMETER);
     const int mode = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
     // Another handle's range is refused even when it belongs to this process, as on Windows.

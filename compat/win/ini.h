@@ -7,7 +7,6 @@
 // rewrites the whole file through a temporary file and a rename, under an OFD lock on the file so that
 // writers in several processes never lose each other's changes. The first write creates the file and
 // its folder.
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>

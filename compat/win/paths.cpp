@@ -159,11 +159,8 @@ std::optional<fs::path> ToNativePath(std::string_view path) {
 }
 
 fs::path NativePath(std::string_view path) {
-    if (auto p = ToNativePath(path)) return *p;
-    std::string s(path);
-    for (auto& c : s)
-        if (c == '\\') c = '/';
-    return s;
+    // An unknown share must never turn into a folder of this machine's own root.
+    return ToNativePath(path).value_or(fs::path());
 }
 
 std::string ToWindowsPath(const fs::path& native) {
@@ -289,6 +286,12 @@ std::optional<std::string> NetworkDriveTarget(char letter) {
     auto v = doc->Get(kDrivesSection, std::string(1, static_cast<char>(std::toupper(letter))));
     if (!v || v->empty()) return std::nullopt;
     return v;
+}
+
+bool IsNetworkPath(std::string_view path) {
+    if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) return true;
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+           NetworkDriveTarget(path[0]).has_value();
 }
 
 DriveType GetDriveType(std::string_view root) {

@@ -26,7 +26,7 @@ fs::path DriveFolder(char letter);
 // case-insensitively. Relative paths stay relative (to the process's current folder). A UNC path
 // whose share is unknown, or a drive letter outside A..Z, yields nullopt.
 std::optional<fs::path> ToNativePath(std::string_view path);
-// As ToNativePath, but an unmappable path is returned with backslashes turned (never throws or fails).
+// As ToNativePath, but an unmappable path gives the empty path, which every file operation refuses.
 fs::path NativePath(std::string_view path);
 // Matches each existing component of a POSIX path case-insensitively.
 fs::path ResolveCase(const fs::path& path);
@@ -57,6 +57,9 @@ std::vector<ShareEntry> ListShares();
 LONG MapNetworkDrive(char letter, std::string_view unc);  // ERROR_BAD_NET_NAME when the share is unknown
 LONG UnmapNetworkDrive(char letter);
 std::optional<std::string> NetworkDriveTarget(char letter);
+
+// Whether a path lies on the network: a UNC name or a mapped network drive.
+bool IsNetworkPath(std::string_view path);
 
 enum class DriveType : UINT {
     kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6

@@ -327,10 +327,33 @@ std::intptr_t ShellExecute(std::string_view operation, std::string_view file, st
 }
 
 UINT WinExec(std::string_view commandLine) {
-    auto args = SplitCommandLine(commandLine);
-    if (args.empty()) return ERROR_FILE_NOT_FOUND;
-    const std::string program = args.front();
-    args.erase(args.begin());
+    std::size_t start = 0;
+    while (start < commandLine.size() && (commandLine[start] == ' ' || commandLine[start] == '\t')) ++start;
+    commandLine.remove_prefix(start);
+    if (commandLine.empty()) return ERROR_FILE_NOT_FOUND;
+    std::string program;
+    std::string_view rest;
+    if (commandLine.front() != '"') {
+        // An unquoted program path may hold blanks: as CreateProcess does, take the shortest run of
+        // words that names an existing file.
+        for (std::size_t pos = 0; pos <= commandLine.size(); ++pos) {
+            if (pos < commandLine.size() && commandLine[pos] != ' ' && commandLine[pos] != '\t') continue;
+            if (FindFile(commandLine.substr(0, pos))) {
+                program = std::string(commandLine.substr(0, pos));
+                rest = commandLine.substr(pos);
+                break;
+            }
+        }
+    }
+    std::vector<std::string> args;
+    if (program.empty()) {
+        args = SplitCommandLine(commandLine);
+        if (args.empty()) return ERROR_FILE_NOT_FOUND;
+        program = args.front();
+        args.erase(args.begin());
+    } else {
+        args = SplitCommandLine(rest);
+    }
     const auto r = ShellExecute("open", program, JoinCommandLine(args), "");
     return static_cast<UINT>(r == 31 ? ERROR_BAD_FORMAT : r);
 }

@@ -74,7 +74,8 @@ std::string JoinCommandLine(const std::vector<std::string>& args);
 // 5 access denied, 31 no program is associated with a file that is not executable.
 std::intptr_t ShellExecute(std::string_view operation, std::string_view file, std::string_view parameters,
                            std::string_view directory);
-// WinExec: the first word of the command line is the program; above 31 on success.
+// WinExec: the command line starts with the program (quoted, or unquoted with blanks: the shortest run of
+// words that names an existing file); above 31 on success, 2, 3 or 11 on failure.
 UINT WinExec(std::string_view commandLine);
 
 }  // namespace win

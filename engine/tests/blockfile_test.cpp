@@ -212,6 +212,11 @@ TEST_F(BlockFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(WriteConfigBlock(2, Pattern(10, 2)), kBlockDamaged);
     EXPECT_EQ(Image(), before);
     EXPECT_EQ(WriteConfigBlockTo(dir / "missing" / "mxhub.cfg", 1, Pattern(1, 1)), kBlockDamaged);
+    // An old file that cannot be read is not replaced by one without its blocks.
+    std::filesystem::remove(dir / "mxhub.cfh");
+    std::filesystem::create_directory(dir / "other.cfg");
+    EXPECT_EQ(WriteConfigBlockTo(dir / "other.cfg", 1, Pattern(1, 1)), kBlockDamaged);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "other.cfg"));
 }
 
 }  // namespace

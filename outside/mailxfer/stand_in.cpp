@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "compat/win/window.h"
+
 namespace mailxfer {
 namespace {
 
@@ -34,8 +36,8 @@ bool Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::in
         std::lock_guard lock(S().mu);
         fn = S().post;
     }
-    if (!fn) return false;
     try {
+        if (!fn) return win::PostMessage(window, msg, wParam, lParam);
         return fn(window, msg, wParam, lParam);
     } catch (...) {
         return false;  // a failing receiver must not take the library's threads down

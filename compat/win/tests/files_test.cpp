@@ -5,6 +5,7 @@
 #include "common/atomic_file.h"
 #include "common/testsupport/temp_root.h"
 #include "compat/win/file_lock.h"
+#include "compat/win/ini.h"
 #include "compat/win/paths.h"
 #include "compat/win/system.h"
 #include "child.h"
@@ -49,11 +50,17 @@ TEST(Paths, SharesAndNetworkDrivesAreSeenByOtherProcesses) {
     testsupport::TempDir server;
     WriteFile(server / "Post/MVYX.EMI", "emi");
     EXPECT_FALSE(ToNativePath("\\\\SERVER1\\mail\\Post").has_value());
+    EXPECT_TRUE(NativePath("\\\\SERVER1\\mail\\Post").empty());
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "\\\\SERVER1\\mail\\x.ini"));
+    EXPECT_FALSE(WriteFileReplace("\\\\SERVER1\\mail\\x.txt", "x"));
     AddShare("server1", "MAIL", server.path());
     EXPECT_EQ(NativePath("\\\\Server1\\Mail\\post\\mvyx.emi"), server / "Post/MVYX.EMI");
     EXPECT_EQ(MapNetworkDrive('M', "\\\\nobody\\x"), ERROR_BAD_NET_NAME);
     ASSERT_EQ(MapNetworkDrive('m', "\\\\SERVER1\\MAIL"), ERROR_SUCCESS);
     EXPECT_EQ(GetDriveType("M:\\"), DriveType::kRemote);
+    EXPECT_TRUE(IsNetworkPath("m:\\post"));
+    EXPECT_TRUE(IsNetworkPath("\\\\SERVER1\\MAIL"));
+    EXPECT_FALSE(IsNetworkPath("C:\\post"));
     EXPECT_EQ(GetDriveType("C:\\"), DriveType::kFixed);
     EXPECT_EQ(GetDriveType("Q:\\"), DriveType::kNoRootDir);
     EXPECT_EQ(wintest::RunInChild([&] { return NativePath("M:\\POST\\mvyx.emi") == server / "Post/MVYX.EMI" ? 0 : 1; }),
@@ -239,4 +246,6 @@ TEST(FileLock, ReadWriteSeekAndRanges) {
     EXPECT_TRUE(other.LockRange(0, 1));
     EXPECT_FALSE(FileHandle::Open("C:\\missing", Access::kRead, ShareMode::kDenyNone));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(FileHandle::Open("C:\\NoDir\\x", Access::kWrite, ShareMode::kDenyNone, Disposition::kCreateAlways));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }

@@ -82,6 +82,18 @@ TEST(Process, WorkingFolderEnvironmentAndWindowsProgramPaths) {
     EXPECT_EQ(ReadFile(out2), (root / "drives/c/Work").string() + "||" + out2 + "|two words|\"q|");
 }
 
+TEST(Process, WinExecFindsProgramPathsWithBlanks) {
+    TempRoot root;
+    WriteFile(root / "drives/c/Program Files/Vyx/MODEMAUDIO", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$3\"\n");
+    ::chmod((root / "drives/c/Program Files/Vyx/MODEMAUDIO").c_str(), 0755);
+    const std::string out = (root / "done.txt").string();
+    EXPECT_GT(WinExec("C:\\Program Files\\Vyx\\MODEMAUDIO.EXE /R2W C:\\in.vyx " + out), 31u);
+    for (int i = 0; i < 3000 && ReadFile(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile(out), "/R2W|C:\\in.vyx|" + out + "|");
+    EXPECT_EQ(WinExec("C:\\Program Files\\Vyx\\NONE.EXE /x"), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(WinExec("\"C:\\Program Files\\Vyx\\none.exe\""), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(Process, CommandLineSplitsLikeWindows) {
     struct Case {
         std::string line;

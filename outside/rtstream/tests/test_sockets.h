@@ -57,3 +57,11 @@ struct Occupier {
 };
 
 }  // namespace testsockets
+
+namespace testsockets {
+// A port that was free a moment ago (for servers that take their port from a file).
+inline std::uint16_t FreePort() {
+    Occupier probe;
+    return probe.port;
+}
+}  // namespace testsockets
