@@ -25,10 +25,13 @@
 #include "engine/run_state.h"
 #include "engine/server_settings.h"
 #include "outside/circuitgw/socks.h"
+#include "outside/dirsrv/dirsrv.h"
 #include "outside/dnslookup/dnslookup.h"
 #include "outside/gwcore/gwcore.h"
 #include "outside/mailxfer/mailxfer.h"
 #include "outside/rtstream/rtstream.h"
+#include "outside/webgate/webgate.h"
+#include "outside/webinicfg/webinicfg.h"
 
 namespace enginetest {
 
@@ -49,7 +52,11 @@ inline void ResetEverything() {
     circuitgw::ResetLibrary();
     dnslookup::ResetLibrary();
     rtstream::ResetLibrary();
+    webgate::ResetLibrary();
+    dirsrv::ResetLibrary();
+    webinicfg::ResetLibrary();
     dnslookup::control::SetPort(0);
+    dirsrv::control::SetPortOverride(0);
 }
 
 // Settings with every service off; tests switch on what they look at.
