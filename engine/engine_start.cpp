@@ -18,7 +18,7 @@
 #include "engine/internet_servers.h"
 #include "engine/ip_utils.h"
 #include "engine/legacy_import.h"
-#include "engine/office_registry.h"
+#include "engine/registry_values.h"
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"

@@ -170,6 +170,13 @@ TEST_F(InternetServers, POP3StartLinesByPortAndAddress) {
     EXPECT_TRUE(Logged("POP3: POP3 server zapojen na IP adrese 10.1.2.3."));
 }
 
+TEST(RunAndWait, WaitsForTheProgramAndReportsAStartFailure) {
+    int exitCode = -1;
+    EXPECT_EQ(engine::RunAndWait("/bin/sh -c \"exit 3\"", "/", &exitCode), 0);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(engine::RunAndWait("/nonexistent/tool.exe req", "/", &exitCode), 2);
+}
+
 TEST(FlagWords, ProxyWordsFollowTheState) {
     ResetEverything();
     auto& s = engine::Engine().Settings;

@@ -39,6 +39,10 @@ void ClearCalls();
 // The next call of `op` returns `result` instead of what the stand-in would answer; several queue up.
 void SetNextResult(std::string_view op, std::int64_t result);
 void ClearResults();
+// Posts a notification as the library would (a non-empty text is kept alive and passed as lParam;
+// an empty one passes `lParam`).
+bool InjectNotification(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::string text,
+                        std::intptr_t lParam = 0);
 }  // namespace control
 
 // Used by the library's operations.
