@@ -183,3 +183,38 @@ TEST_F(TickTest, WithoutDialUpTheServerStaysOnline) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, StartedEngineDialsPermanentlyAtItsFifthTickAndStopsTheLineAtTheEnd) {
+    MakeOffice();
+    engine::TServerSettings s = QuietSettings();
+    s.DialUpOn = engine::kOn;
+    s.DialUpEntry = "Provider";
+    s.DialUpUserName = "jan";
+    s.DialUpPassword = "tajne";
+    s.DialPermanently = engine::kOn;
+    s.PermanentDialTimes = AllowAll();
+    WriteSettings(s);
+    mailxfer::control::SetDialUpSupported(true);
+    mailxfer::control::SetPhoneBook({{"Provider", "Modem 1"}});
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOk);
+    ASSERT_FALSE(engine::RunState().Online);
+    for (int i = 0; i < 5; ++i) {
+        clock_->Advance(std::chrono::seconds(1));
+        engine::EngineOnTimer();
+        Pump();
+    }
+    const auto pending = mailxfer::control::PendingDial();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->password, "tajne");
+    ASSERT_TRUE(mailxfer::control::CompleteDial(0));
+    Pump();
+    EXPECT_TRUE(engine::RunState().Online);
+    engine::EngineDone();
+    EXPECT_TRUE(mailxfer::control::Connections().empty());
+}
+
+}  // namespace
+}  // namespace enginetest
