@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "compat/win/paths.h"
+#include "engine/dialup_duration.h"
 #include "engine/engine_log.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
@@ -155,7 +156,7 @@ bool StartAutomaticDial() {
 
 void ConnectDialUp() {
     if (StartAutomaticDial()) return;
-    if (auto seconds = Ui().AskDialUpDuration()) ManualDialConnect(*seconds);
+    if (int seconds = -1; AskDialUpDuration(seconds)) ManualDialConnect(seconds);
 }
 
 bool DetectDialUpConnection() {
