@@ -372,6 +372,8 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
 
 void EngineDone() {
     EngineRunState& r = RunState();
+    if (r.EngineDone) return;
+    r.EngineDone = true;
     r.EngineStopping = true;
     ProxyLibraries& p = Proxies();
 

@@ -171,8 +171,22 @@ TEST_F(EngineStart, MissingBlockFileRunsTheWizardAndGatewayFlagsStartTheGateway)
     EXPECT_THAT(engine::GateArguments(), ElementsAre(ProgramPath(), "/emi:" + Office(), "/hide", "-CG:1"));
     Pump();
     EXPECT_TRUE(Logged("INTR: INTRANET služba spuštěna."));
+
+    // The gateway's texts come from its own thread as sent messages and are logged line by line.
+    ASSERT_TRUE(PumpUntil([] { return gwcore::control::Running(); }));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kShow, "FAX: odesláno\r\nFAX: další řádek"));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kWrite, "FAX: jen do souboru"));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kError, "FAX: chyba linky"));
+    EXPECT_TRUE(PumpUntil([this] { return Logged("FAX: chyba linky"); }));
+    EXPECT_TRUE(Logged("FAX: odesláno"));
+    EXPECT_TRUE(Logged("FAX: další řádek"));
+    EXPECT_TRUE(Logged("FAX: jen do souboru"));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateShow));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateWrite));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateError));
     engine::EngineDone();
     EXPECT_FALSE(engine::IsGateStarted());
+    EXPECT_EQ(engine::GetGateThreadState(), 0);
 }
 
 }  // namespace
