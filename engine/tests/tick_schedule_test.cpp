@@ -242,6 +242,25 @@ TEST_F(TickTest, PeriodicDialingConnectsForItsMinimumTime) {
     EXPECT_FALSE(engine::RunState().Online);
 }
 
+TEST_F(TickTest, OnDemandLineIsHeldWhileProxiesAreBusyAndDroppedWhenIdle) {
+    engine::TServerSettings& s = engine::Engine().Settings;
+    s.DialPermanently = 0;
+    s.DialOnDemand = engine::kOn;
+    s.OnDemandIdleMinutes = 1;
+    engine::RequestDialOnDemand();
+    ASSERT_EQ(TicksUntilDial(1), 1);
+    ASSERT_TRUE(mailxfer::control::CompleteDial(0));
+    Pump();
+    Tick(10 * 5);
+    webgate::control::AddProxyActivity(1);  // a request keeps the line another minute
+    Tick(13 * 5);  // the first of these steps sees the request
+    EXPECT_EQ(engine::RunState().ProxyIdleSteps, 12);
+    EXPECT_TRUE(engine::RunState().Online);
+    Tick(5);
+    EXPECT_TRUE(Logged("PROXY/SOCKS: 1 minut uplynulo bez požadavku na PROXY/SOCKS server."));
+    EXPECT_FALSE(engine::RunState().Online);
+}
+
 TEST_F(TickTest, OnDemandRequestOutsideItsTimesIsDropped) {
     engine::TServerSettings& s = engine::Engine().Settings;
     s.DialPermanently = 0;
