@@ -36,6 +36,8 @@ TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
     EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "SubMode", "", ini), "MailVyx");
     EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "RunMainConfig", "", ini), "0");
     EXPECT_TRUE(mailxfer::OfficeOpen());
+    EXPECT_EQ(dirsrv::control::AdminDN(), "cn=admin, c=cz");
+    EXPECT_EQ(webinicfg::control::IniFile(), engine::RunState().ProxyIniFile);
     EXPECT_TRUE(engine::RunState().EngineStarted);
     EXPECT_TRUE(Logged("")) << "the START separator is preceded by an empty line";
     bool startLine = false;
@@ -139,6 +141,26 @@ TEST_F(EngineStart, ConfigurationNamesFindOrCreateTheirGroup) {
     ui_.configChoiceAnswers = {std::size_t{2}};
     EXPECT_EQ(engine::FindConfigByName("sklad"), 4) << "names are compared case-sensitively";
     EXPECT_EQ(engine::RunState().ConfigName, "x");
+}
+
+TEST_F(EngineStart, RunMainConfigStates) {
+    testsupport::WriteFile(officeDir_ / "msvyx.ini",
+                           "[gvyxpc2]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\nRunMainConfig=-1\r\n"
+                           "[gvyxpc3]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\n");
+    engine::SetOfficeDirText(Office());
+    bool absent = false, enabled = false;
+    EXPECT_EQ(engine::ReadRunMainConfig(2, absent, enabled), -1);
+    EXPECT_FALSE(absent);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(engine::ReadRunMainConfig(3, absent, enabled), 1);
+    EXPECT_FALSE(absent);
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(engine::CreateConfigSection(5, "Sklad"));
+    EXPECT_EQ(engine::ReadRunMainConfig(5, absent, enabled), 0);
+    EXPECT_TRUE(absent);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(engine::ReadRunMainConfig(9, absent, enabled), 1);
+    EXPECT_TRUE(absent) << "no MainMode and SubMode";
 }
 
 TEST_F(EngineStart, ConfigOnlyStartsNothingAndWritesNoStartLine) {
