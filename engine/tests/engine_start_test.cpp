@@ -3,6 +3,7 @@
 
 #include "compat/win/ini.h"
 #include "engine/config_sections.h"
+#include "engine/registry_values.h"
 #include "start_fixture.h"
 
 namespace enginetest {
@@ -79,12 +80,16 @@ TEST_F(EngineStart, ExistingIniWithoutTheGroupEndsWithResultFive) {
 }
 
 TEST_F(EngineStart, MissingOfficeAsksAndCancelEndsTheProgram) {
-    // No mvyx.emi in the program folder: the office dialog comes at once, without an error.
+    // No mvyx.emi in the program folder: the office dialog comes at once, without an error, and offers
+    // the recent office directories.
+    engine::WriteLastOfficeDir(0, "D:\\Posta");
     ui_.officeDirAnswers = {std::string(), std::nullopt};
     EXPECT_EQ(Init(), engine::kStartOfficeCancelled);
     EXPECT_TRUE(engine::RunState().EndProgram);
     EXPECT_TRUE(ui_.errors.empty());
     EXPECT_EQ(ui_.officeDirRecent.size(), 2u) << "an empty answer asks again";
+    EXPECT_THAT(ui_.officeDirRecent[0], ElementsAre("D:\\Posta"));
+    EXPECT_EQ(ui_.transcript[0], "Inicializace MailVyx: D:\\Posta");
     EXPECT_FALSE(engine::RunState().EngineStarted);
 }
 
@@ -95,6 +100,7 @@ TEST_F(EngineStart, ConfirmedOfficeIsOpenedAndRemembered) {
     ASSERT_EQ(Init(), engine::kStartOk);
     EXPECT_EQ(engine::OfficeDirText(), Office());
     EXPECT_TRUE(engine::RunState().MailTransferRunning);
+    EXPECT_EQ(engine::ReadLastOfficeDir(0), Office());
 }
 
 TEST_F(EngineStart, UnreadableOfficeIsReportedAndTheDialogOffered) {
