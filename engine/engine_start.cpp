@@ -22,7 +22,14 @@
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"
+#include "outside/circuitgw/stand_in.h"
+#include "outside/dirsrv/stand_in.h"
+#include "outside/dnslookup/stand_in.h"
+#include "outside/gwcore/stand_in.h"
 #include "outside/mailxfer/mailxfer.h"
+#include "outside/rtstream/stand_in.h"
+#include "outside/webgate/stand_in.h"
+#include "outside/webinicfg/stand_in.h"
 
 namespace engine {
 
@@ -47,11 +54,19 @@ std::string ServerLine(std::string_view what) {
     return std::string(kProductTitle) + " " + kProductVersion + " " + std::string(what);
 }
 
+// The libraries report to the main window through the window system's queue.
 void BindLibraryNotifications() {
     auto post = [](std::uintptr_t window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
         return win::PostMessage(window, msg, wParam, lParam);
     };
     mailxfer::SetPostMessage(post);
+    circuitgw::SetPostMessage(post);
+    dnslookup::SetPostMessage(post);
+    webgate::SetPostMessage(post);
+    rtstream::SetPostMessage(post);
+    dirsrv::SetPostMessage(post);
+    gwcore::SetPostMessage(post);
+    webinicfg::SetPostMessage(post);
 }
 
 // The office directory dialog, shown again while it is confirmed empty. False when cancelled.
