@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/run_state.h"
-#include "engine/text_utils.h"
 #include "outside/circuitgw/socks.h"
 #include "outside/mailxfer/counters.h"
 #include "outside/rtstream/rtstream.h"
@@ -13,8 +12,6 @@
 namespace engine {
 
 namespace {
-constexpr int kWWWUserFactor = 1000;
-
 int Positive(int n) { return n > 0 ? n : 0; }
 
 std::uint32_t Get32(const std::uint8_t* p) {
@@ -28,15 +25,8 @@ std::string Text(const std::uint8_t* p, std::size_t room) {
     return std::string(s, strnlen(s, room));
 }
 
-common::TDateTime DecodeStart(std::uint32_t stamp) {
-    TimeStamp t;
-    mailxfer::DecodeTimeStamp(stamp, t.seconds, t.minutes, t.hours, t.day, t.month, t.year);
-    return TimeStampToDateTime(t);
-}
 }  // namespace
 
-int GetWWWUserCount() { return webgate::UsersWebSoft() / kWWWUserFactor; }
-int GetHTTPProxyUserCount() { return webgate::MapUsers() + webgate::UsersWebSoft() % kWWWUserFactor; }
 int GetFTPUserCount() { return webgate::FtpUsers(); }
 int GetSocksUserCount() { return circuitgw::GetSocksUserCount(); }
 int GetStreamingUserCount() { return rtstream::RAProxyUsers(); }
@@ -72,7 +62,7 @@ std::vector<MailSession> MailSessions() {
         MailSession s;
         s.peer = Text(record + mailxfer::kSessionPeerOffset, mailxfer::kSessionDirectionOffset - mailxfer::kSessionPeerOffset);
         s.direction = Get16(record + mailxfer::kSessionDirectionOffset);
-        s.start = DecodeStart(Get32(record + mailxfer::kSessionStartOffset));
+        s.start = TimeStampToDateTime(Get32(record + mailxfer::kSessionStartOffset));
         s.kind = Text(record + mailxfer::kSessionKindOffset, mailxfer::kSessionNumberOffset - mailxfer::kSessionKindOffset);
         s.number = Get16(record + mailxfer::kSessionNumberOffset);
         s.received = Get32(record + mailxfer::kSessionReceivedOffset);

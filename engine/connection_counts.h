@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "engine/outside_wrappers.h"
 
 #include "outside/gwcore/queue_stats.h"
 
 namespace engine {
 
-int GetWWWUserCount();        // the web server's users / 1000
-int GetHTTPProxyUserCount();  // mapped connections + the web server's users mod 1000
+// GetWWWUserCount and GetHTTPProxyUserCount: outside_wrappers.h.
 int GetFTPUserCount();
 int GetSocksUserCount();
 int GetStreamingUserCount();

@@ -77,11 +77,7 @@ std::vector<std::string> ListConnections(bool oneLine) {
 
     const std::vector<gwcore::GateConnection> gate = GateConnections();
     for (const auto& g : gate) {
-        const common::TDateTime start = [&] {
-            int sec = 0, min = 0, hour = 0, day = 0, month = 0, year = 0;
-            mailxfer::DecodeTimeStamp(g[kGateStart], sec, min, hour, day, month, year);
-            return common::TryEncodeDateTime({year, month, day, hour, min, sec, 0}).value_or(0.0);
-        }();
+        const common::TDateTime start = TimeStampToDateTime(g[kGateStart]);
         const std::string first = std::string(g[kGateKind] & kGateOutgoing ? "Odchozí" : "příchozí") + " spojení " +
                                   GateKindName(g[kGateKind] & 0x7F) + ", spojeno od " + FormatStampShort(start) + ",";
         AddEntry(lines, oneLine, first,
