@@ -255,7 +255,7 @@ void PublishToClients() {
 void StartServices() {
     EngineRunState& r = RunState();
     const TServerSettings& s = S();
-    if (!win::FileExists(r.ConfigFileName)) Ui().RunConfigWizard(true);
+    if (!std::filesystem::exists(BlockFileName())) Ui().RunConfigWizard(true);
     if (IsOn(s.DialUpOn)) {
         InitDialUp();
         if (r.DialUpSupported && !s.DialUpEntry.empty()) r.ModemDeviceName = mailxfer::GetModemDeviceName(s.DialUpEntry);
@@ -365,7 +365,7 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     SetBounded(r.ConfigFileName, BlockFileName().string(), kMaxFileName);
     SetBounded(r.HelpFileName, ProgramDirText() + "duride.hlp", kMaxFileName);
 
-    if (!win::FileExists(r.ConfigFileName) && Engine().ConfigGroup == 1) OfferTakeOver();
+    if (!std::filesystem::exists(BlockFileName()) && Engine().ConfigGroup == 1) OfferTakeOver();
     ReadConfiguration();
     SetMainWindowTitle();
     r.AdminConsoleMenuVisible = !GetAdminConsoleCommand().empty();

@@ -169,6 +169,24 @@ TEST_F(EngineStart, RunMainConfigStates) {
     EXPECT_TRUE(absent) << "no MainMode and SubMode";
 }
 
+TEST_F(EngineStart, TakeOverIsOfferedOnlyWithoutABlockFileInTheMainConfiguration) {
+    MakeOffice();
+    testsupport::WriteFile(programDir_ / "legacyhub.cfg", "xx");
+    ui_.legacyPathAnswers = {"  " + (programDir_ / "legacyhub.cfg").string() + "  "};
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOk);
+    EXPECT_THAT(ui_.transcript, Contains("Převzetí konfigurace: " + programDir_.string() + "/legacyhub.cfg"));
+    EXPECT_THAT(ui_.errors, Contains("Při importování konfigurace došlo k chybě."));
+    engine::EngineDone();
+
+    // Another configuration gets no offer.
+    ResetEverything();
+    engine::SetUi(&ui_);
+    ui_.transcript.clear();
+    fs::remove(officeDir_ / "msvyx.ini");
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string(), "/CG:2"}), engine::kStartOk);
+    for (const auto& line : ui_.transcript) EXPECT_EQ(line.find("Převzetí"), std::string::npos);
+}
+
 TEST_F(EngineStart, ConfigOnlyStartsNothingAndWritesNoStartLine) {
     MakeOffice();
     engine::TServerSettings s = QuietSettings();
