@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "compat/win/paths.h"
+#include "outside/mailxfer/host_name.h"
 #include "outside/mailxfer/queues.h"
 #include "outside/mailxfer/servers.h"
 #include "outside/mailxfer/state.h"
@@ -83,6 +84,7 @@ void RequestMailTransferStop(MailTransferStop& stop) {
 }
 
 std::string HostName() {
+    if (auto name = HostNameOverride()) return *name;
     char buf[256] = {};
     if (::gethostname(buf, sizeof buf - 1) != 0) return "localhost";
     return buf;
