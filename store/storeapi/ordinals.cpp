@@ -5,6 +5,7 @@
 #include "store/file_list.h"
 #include "store/storeapi/export_guard.h"
 #include "store/storeapi/exports.h"
+#include "store/storeapi/list_exports.h"
 #include "store/storeapi/memory_exports.h"
 
 // The exports of the other files of this library, by their C names.
@@ -78,7 +79,7 @@ extern "C" {
 MVYX_EXPORT void* StoreApiProcByOrdinal(std::uint32_t ordinal) noexcept {
     for (const auto& e : kOrdinals)
         if (e.ordinal == ordinal) return e.proc;
-    return nullptr;
+    return store::ListExportProc(ordinal);
 }
 
 }  // extern "C"
