@@ -9,6 +9,7 @@
 #include "common/dos_codepage.h"
 #include "common/record.h"
 #include "compat/win/system.h"
+#include "outside/wmcore/config.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/win_errors.h"
 #include "store/dates.h"
@@ -34,6 +35,8 @@ SecondLog& Second() {
 }  // namespace
 
 void StartAdminLibrary() {
+    // No configuration is loaded until an office is opened.
+    wmcore::wmSetEMIPointer(nullptr);
     LoadAdminLog();
     {
         std::lock_guard lock(Second().mu);

@@ -18,6 +18,7 @@
 #include "store/office_config.h"
 #include "store/office_open.h"
 #include "store/password_check.h"
+#include "store/x400.h"
 
 namespace adminlib {
 namespace {
@@ -352,6 +353,41 @@ int GetExternalUserList(std::string_view officeName, std::vector<AccountEntry>& 
     const std::string name = common::CutChars(officeName, 8);
     if (name.empty() || name.find_first_of("\\/:*?.") != std::string::npos) return kErrUserListRead;
     return ReadListFile(GetOfficeSystemDir() + name + ".SEV", users);
+}
+
+int GetExportList(std::vector<ExportListInfo>& lists) {
+    Trace("*GetExportList start");
+    lists.clear();
+    const std::string system = GetOfficeSystemDir();
+    if (system.empty()) return 0;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(wmcore::HostPath(system), ec)) {
+        if (entry.is_directory(ec)) continue;
+        const std::string file = entry.path().filename().string();
+        const std::size_t dot = file.find('.');
+        if (dot != std::string::npos && dot > 0 && store::ShortUpperCase(file.substr(dot)) == ".SEE")
+            names.push_back(file.substr(0, dot));
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        std::string title;
+        std::vector<ExportEntry> entries;
+        if (const int r = ReadExportList(name, title, entries); r != 0) return r;
+        lists.push_back({name, title});
+    }
+    return 0;
+}
+
+std::string X400Address2String(const std::vector<std::uint8_t>& record, bool withPersonalName) {
+    Trace("*X400Address2String start");
+    return store::X400Address2String(record, withPersonalName);
+}
+
+bool String2X400Address(std::string_view text, std::vector<std::uint8_t>& record) {
+    Trace("*String2X400Address start");
+    record.assign(2821, 0);
+    return store::String2X400Address(text, record);
 }
 
 std::string Err2String(int code) {

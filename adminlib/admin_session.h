@@ -52,6 +52,16 @@ int GetPostBoxUserList(std::vector<AccountEntry>& users);
 // The user list "<office>.SEV" of another office in the gateway directory.
 int GetExternalUserList(std::string_view officeName, std::vector<AccountEntry>& users);
 
+// The office's export lists ("<name>.SEE" of the gateway directory): name and title, in name order.
+struct ExportListInfo {
+    std::string name, title;
+};
+int GetExportList(std::vector<ExportListInfo>& lists);
+
+// X.400 addresses between the 2821-byte record and their text form.
+std::string X400Address2String(const std::vector<std::uint8_t>& record, bool withPersonalName);
+bool String2X400Address(std::string_view text, std::vector<std::uint8_t>& record);
+
 // Texts and errors.
 std::string Err2String(int code);
 // The last failing file or directory; it is cleared by the reading.

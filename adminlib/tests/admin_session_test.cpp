@@ -209,3 +209,62 @@ TEST(AdminHelpers, NumbersTextsAndCodePages) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace adminlib;
+using admintest::AdminOfficeTest;
+
+class RmSessionTest : public AdminOfficeTest {
+protected:
+    void MakeRmOffice(const std::string& configuredUser) {
+        for (const char* sub : {"POSTA", "SCHRANKY", "ARCHIV", "GATE"}) std::filesystem::create_directories(base_ / sub);
+        auto rec = storetest::OfficeFixture::NewRecord(base_, {});
+        common::RecordWriter(rec).ShortStr(1141, 30, configuredUser);
+        wmcore::SetMailType(wmcore::kMailRm);
+        ASSERT_EQ(store::DoSaveEMIConfiguration(rec, true, false, base_.string()), 0);
+        storetest::OfficeFixture::Reset();
+    }
+};
+
+TEST_F(RmSessionTest, NamedOpeningContinuesAsLoggedUser) {
+    MakeRmOffice("SPRAVCE");
+    EXPECT_EQ(InitMailVyx(Dir(), "jiny", "x"), 3);
+    EXPECT_EQ(SessionOpenCount(), 0);
+    ASSERT_EQ(InitMailVyx(Dir(), "spravce", "cokoli"), 0);
+    EXPECT_EQ(SessionOpenCount(), 1);
+    EXPECT_EQ(GetSessionUserId(), 1u);
+    EXPECT_EQ(GetSessionUserName(), "SPRAVCE");
+    // The configuration kind is not LAN or SM: the associated-account opening is the logged-user one.
+    ASSERT_EQ(InitMailVyxLoggedUserX(Dir()), 0);
+    EXPECT_EQ(SessionOpenCount(), 2);
+    DoneMailVyx();
+    DoneMailVyx();
+    EXPECT_FALSE(MailVyxIsReady());
+}
+
+TEST_F(RmSessionTest, SupervisorGetsTheAdministratorRight) {
+    MakeRmOffice("SUPERVISOR");
+    ASSERT_EQ(InitMailVyxLoggedUser(Dir()), 0);
+    EXPECT_EQ(common::RecordView(std::span<const std::uint8_t>(GetEMIRecord(), kEmiRecordSize + 4)).U32(kEmiRecordSize), 1u);
+    EXPECT_EQ(SupervisorId(), "00000001");
+}
+
+TEST_F(AdminOfficeTest, ExportListsAndX400Texts) {
+    OpenStandardOffice();
+    ASSERT_EQ(WriteExportListFile("EXP00002", "Druhý", {{"Jan", "00001A2B", "NOVAK"}}), 0);
+    ASSERT_EQ(WriteExportListFile("EXP00001", "První", {}), 0);
+    std::vector<ExportListInfo> lists;
+    ASSERT_EQ(GetExportList(lists), 0);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].name, "EXP00001");
+    EXPECT_EQ(lists[1].title, "Druhý");
+    std::vector<std::uint8_t> rec;
+    ASSERT_TRUE(String2X400Address("S=Novak;O=Firma;C=CZ", rec));
+    EXPECT_EQ(rec.size(), 2821u);
+    const std::string text = X400Address2String(rec, true);
+    EXPECT_NE(text.find("S=Novak"), std::string::npos);
+    EXPECT_NE(text.find("C=CZ"), std::string::npos);
+}
+
+}  // namespace
