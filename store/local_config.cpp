@@ -72,8 +72,10 @@ std::string UpperAscii(std::string_view s) {
 }
 
 // Kind of a picture or document by its name, as the fax conversion knows them; -1 unsupported.
-int FaxSourceType(std::string_view name) {
-    const std::string upper = UpperAscii(name);
+int FaxSourceType(std::string_view path) {
+    // Only the file's own name counts, never a directory above it.
+    const auto slash = path.find_last_of("\\/");
+    const std::string upper = UpperAscii(slash == std::string_view::npos ? path : path.substr(slash + 1));
     auto has = [&](std::string_view ext) { return upper.find(ext) != std::string::npos; };
     if (has(".BMP")) return 6;
     if (has(".DCX")) return 3;

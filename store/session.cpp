@@ -30,9 +30,16 @@ constexpr int kOfficeKindLan = 4;
 constexpr int kOfficeKindSm = 5;
 
 constexpr std::uint16_t kFlagSupervisorById = 0x1000;
+// The office's Internet domain in its Internet configuration record.
+constexpr std::size_t kInternetDomain = 956;
 
 common::RecordView ConfigView(const std::uint8_t* record) {
     return common::RecordView(std::span<const std::uint8_t>(record, kEmiRecordSize + 4));
+}
+
+void SetRightsWord(std::uint32_t rights) {
+    if (std::uint8_t* record = CoreConfig())
+        common::RecordWriter(std::span<std::uint8_t>(record, kEmiRecordSize + 4)).U32(kEmiRightsWordOffset, rights);
 }
 
 // The RM user name and the post-office directory at the start of the record.
@@ -184,12 +191,13 @@ int InitMailVyxLoggedUser(std::string_view directory) {
         CoreSetUserName(ConfigText(emi::kConfiguredUserName, 30));
     }
     WriteTrace("User name " + CoreUserName());
+    bool fullRights = false;
     if (std::uint8_t* record = CoreConfig()) {
         auto v = ConfigView(record);
         const bool supervisorById =
             (v.U16(emi::kOfficeFlags) & kFlagSupervisorById) != 0 && v.U32(emi::kSupervisorId) == CoreUserId();
-        if (CoreUserName() == "SUPERVISOR" || supervisorById)
-            common::RecordWriter(std::span<std::uint8_t>(record, kEmiRecordSize + 4)).U32(kEmiRightsWordOffset, 1);
+        fullRights = CoreUserName() == "SUPERVISOR" || supervisorById;
+        if (fullRights) SetRightsWord(1);
     }
     WriteTrace("User ID " + IntToHex8(CoreUserId()));
     WriteTrace("Ted bude Init2");
@@ -199,6 +207,8 @@ int InitMailVyxLoggedUser(std::string_view directory) {
     Session().loggedIn = result == 0;
     if (result == 0) {
         FinishOpening(entries);
+        // The core forms the rights word from the entry table; the network's supervisor keeps full rights.
+        if (fullRights) SetRightsWord(1);
     } else {
         CoreFreeConfig();
     }
@@ -298,6 +308,22 @@ bool EMIIsPOP3EMI() {
     auto v = ConfigView(record);
     return v.ShortStr(emi::kOwnUserList, 8, common::CodePage::kRaw) == "EXTENDED" &&
            v.ShortStr(emi::kFixedSenderId, 8, common::CodePage::kRaw) == "EEEEEEEE";
+}
+
+std::string GetUserInternetAddress(std::string_view userId) {
+    WriteTrace("*GetUserInternetAddress start");
+    std::string address;
+    WriteTrace("*GetInternetAddressesForUser in");
+    const std::vector<std::string> list = GetInternetAddressesForUser(common::CutChars(userId, 8));
+    WriteTrace("*GetInternetAddressesForUser out");
+    if (!list.empty()) address = common::CutChars(list.front(), 255);
+    WriteTrace("*DisposeCStringList in");
+    WriteTrace("*DisposeCStringList out");
+    std::vector<std::uint8_t> inet;
+    if (address.find('@') == std::string::npos && ReadInternetConfigCore(inet) == 0 && inet.size() >= kInternetDomain + 1)
+        address = common::CutChars(address + "@" + common::RecordView(inet).ShortStr(kInternetDomain, 255), 255);
+    WriteTrace("*GetUserInternetAddress end A=" + address);
+    return address;
 }
 
 }  // namespace store

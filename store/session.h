@@ -25,5 +25,7 @@ int GetMyUserInfo(MyUserInfo& info);
 // The session's rights word; 0 without a session.
 std::uint32_t GetMailRights();
 bool EMIIsPOP3EMI();
+// The user's first Internet address; a bare local part gets "@" and the office's Internet domain.
+std::string GetUserInternetAddress(std::string_view userId);
 
 }  // namespace store

@@ -16,6 +16,10 @@ void DoneMailVyx() noexcept;
 std::int32_t GetMyUserInfo(unsigned char*, unsigned char*, std::uint32_t*, unsigned char*, unsigned char*) noexcept;
 std::uint32_t GetMailRights() noexcept;
 std::uint8_t EMIIsPOP3EMI() noexcept;
+void GetUserInternetAddress(unsigned char*, const unsigned char*) noexcept;
+std::int32_t RefreshPrimaryAliases() noexcept;
+void MAPIGetPrimaryInternetAddressFromID(unsigned char*, const unsigned char*) noexcept;
+void MAPIGetMyPrimaryInternetAddress(unsigned char*) noexcept;
 std::uint8_t MAPIOfficeIsAssoc(const unsigned char*) noexcept;
 std::int32_t JeEMI100(const unsigned char*) noexcept;
 std::int32_t AddFileToFileList(const unsigned char*, const unsigned char*, store::TFileListNode**) noexcept;
@@ -50,6 +54,7 @@ const std::array kOrdinals = {
     Entry{103, Proc(&FreeUserLocalConfiguration)},
     Entry{114, Proc(&InstallFaxSignature)},
     Entry{121, Proc(&FreeMemX)},
+    Entry{130, Proc(&GetUserInternetAddress)},
     Entry{194, Proc(&Err2String)},
     Entry{303, Proc(&InitMailVyxLoggedUserX)},
     Entry{304, Proc(&MAPIOfficeIsAssoc)},
@@ -60,6 +65,9 @@ const std::array kOrdinals = {
     Entry{7011, Proc(&GetMemC)},
     Entry{7012, Proc(&FreeMemC)},
     Entry{8025, Proc(&EMIIsPOP3EMI)},
+    Entry{8028, Proc(&RefreshPrimaryAliases)},
+    Entry{8029, Proc(&MAPIGetPrimaryInternetAddressFromID)},
+    Entry{8037, Proc(&MAPIGetMyPrimaryInternetAddress)},
     Entry{9991, Proc(&JeEMI100)},
 };
 

@@ -7,7 +7,10 @@
 #include "store/debug_log.h"
 #include "store/file_list.h"
 #include "store/office_config.h"
+#include "store/primary_aliases.h"
 #include "store/session.h"
+#include "store/text_helpers.h"
+#include "outside/wmcore/session.h"
 #include "store/storeapi/export_guard.h"
 #include "store/storeapi/short_strings.h"
 
@@ -61,6 +64,33 @@ MVYX_EXPORT std::uint32_t GetMailRights() noexcept {
     std::uint32_t r = 0;
     Guarded([&] { r = store::GetMailRights(); });
     return r;
+}
+
+MVYX_EXPORT void GetUserInternetAddress(unsigned char* address, const unsigned char* userId) noexcept {
+    Guarded([&] {
+        const std::string a = store::GetUserInternetAddress(FromShort(userId, 8));
+        ToShort(address, a, 255);
+    });
+}
+
+MVYX_EXPORT std::int32_t RefreshPrimaryAliases() noexcept {
+    std::int32_t r = 5;
+    Guarded([&] {
+        WriteDebugLog("-11B-");
+        r = store::RefreshPrimaryAliases();
+        WriteDebugLog("-22B-");
+    });
+    return r;
+}
+
+MVYX_EXPORT void MAPIGetPrimaryInternetAddressFromID(unsigned char* address, const unsigned char* userId) noexcept {
+    Guarded([&] { ToShort(address, store::PrimaryInternetAddressFromId(FromShort(userId, 8)), 255); });
+}
+
+MVYX_EXPORT void MAPIGetMyPrimaryInternetAddress(unsigned char* address) noexcept {
+    Guarded([&] {
+        ToShort(address, store::PrimaryInternetAddressFromId(store::IntToHex8(wmcore::wmGetUserId())), 255);
+    });
 }
 
 MVYX_EXPORT std::uint8_t EMIIsPOP3EMI() noexcept {

@@ -10,6 +10,7 @@
 #include "common/testsupport/temp_root.h"
 #include "compat/win/paths.h"
 #include "compat/novell/nds_directory.h"
+#include "outside/wmcore/aliases.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/file_coding.h"
 #include "outside/wmcore/file_layer.h"
@@ -26,6 +27,7 @@
 #include "store/office_config.h"
 #include "store/office_open.h"
 #include "store/password_check.h"
+#include "store/primary_aliases.h"
 #include "store/session.h"
 #include "store/testsupport/office_fixture.h"
 
@@ -231,6 +233,11 @@ TEST_F(SessionTest, RmOfficeTakesItsConfiguredName) {
     EXPECT_EQ(info.loginName, "OPERATOR");
     EXPECT_TRUE(fs::is_directory(base_ / "POSTA" / "00000001"));
     store::DoneMailVyx();
+    // The opening for an associated account is the same on an RM office.
+    ASSERT_EQ(store::InitMailVyxLoggedUserX(Dir()), 0);
+    ASSERT_EQ(store::GetMyUserInfo(info), 0);
+    EXPECT_EQ(info.loginName, "OPERATOR");
+    store::DoneMailVyx();
 }
 
 TEST_F(SessionTest, LoggedUserOpeningsOnLanOffices) {
@@ -377,6 +384,23 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     ASSERT_EQ(store::GetMyUserInfo(info), 0);
     EXPECT_EQ(info.loginName, "NOVAK");
     store::DoneMailVyx();
+    // The supervisor is not looked up in the NET user list.
+    srv.binderyUsers["SUPERVISOR"] = 1;
+    srv.passwords["SUPERVISOR"] = "root";
+    EXPECT_EQ(store::InitMailVyx(dir, "supervisor", "root"), 0);
+    store::DoneMailVyx();
+    // The network's SUPERVISOR opening as the logged-on user gets full rights whatever his object id.
+    srv.binderyUsers["SUPERVISOR"] = 0x77;
+    srv.loggedUser = 0x77;
+    wmcore::Network().loggedOnUser = "SUPERVISOR";
+    std::uint8_t superId[9] = {8, '0', '0', '0', '0', '0', '0', '7', '7'};
+    adminlib::ScrambleField(superId);
+    std::string second(256, '\0');
+    second.replace(49, 9, reinterpret_cast<const char*>(superId), 9);
+    testsupport::WriteFile(volume / "OFFICE" / "MVYX.USR", usr + second);
+    ASSERT_EQ(store::InitMailVyxLoggedUser(dir), 0);
+    EXPECT_EQ(store::GetMailRights(), 1u);
+    store::DoneMailVyx();
     // Nobody logged on to the server: only a logged-on NetWare user may start.
     srv.loggedUser.reset();
     EXPECT_EQ(store::InitMailVyx(dir, "novak", "tajne"), 7);
@@ -406,4 +430,25 @@ TEST_F(SessionTest, OwnPasswordCheckTraceAndIdentifiers) {
     EXPECT_FALSE(accepted);
     fs::remove(trace);
     store::LoadDebugLog();  // the trace off again for the other tests of this process
+}
+
+TEST_F(SessionTest, InternetAddressOfAUserGetsTheOfficeDomain) {
+    MakeOffice(kLan);
+    AddUsers({{"NOVAK", "00001A2B", ""}, {"DVORAK", "00000002", ""}}, {"TAJNE", ""});
+    ASSERT_EQ(OfficeFixture::Open(base_), 0);
+    ASSERT_EQ(OfficeFixture::WriteInternetDomain("firma.cz"), 0);
+    ASSERT_EQ(wmcore::wmSetAliasList("00001A2B", std::string("jan.novak\0novak@jinde.cz\0", 26).c_str()), 0);
+    ASSERT_EQ(wmcore::wmSetAliasList("00000002", std::string("dvorak@firma.cz\0", 17).c_str()), 0);
+    OfficeFixture::Reset();
+    ASSERT_EQ(store::InitMailVyx(Dir(), "novak", "tajne"), 0);
+    EXPECT_EQ(store::GetUserInternetAddress("00001A2B"), "jan.novak@firma.cz");
+    EXPECT_EQ(store::GetUserInternetAddress("00000002"), "dvorak@firma.cz");
+    EXPECT_EQ(store::GetUserInternetAddress("00000099"), "@firma.cz");
+    // The cached table of primary addresses, by exact identifier.
+    EXPECT_EQ(store::RefreshPrimaryAliases(), 0);
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00001A2B"), "jan.novak@firma.cz");
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00000002"), "dvorak@firma.cz");
+    EXPECT_EQ(store::PrimaryInternetAddressFromId("00001a2b"), "");
+    store::DisposePrimaryAliases();
+    store::DoneMailVyx();
 }

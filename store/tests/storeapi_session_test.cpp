@@ -116,6 +116,15 @@ TEST(StoreApiSession, OpenQueryListsAndCloseThroughTheLoadedLibrary) {
         freeLocal(&lek);
         EXPECT_EQ(lek, nullptr);
 
+        // Raw blocks and heap strings, for their trace.
+        using GetMemFn = void (*)(void**, std::uint32_t);
+        using DisposeStrFn = void (*)(unsigned char**);
+        void* block = nullptr;
+        api.Get<GetMemFn>("GetMemX")(&block, 300);
+        api.Get<GetMemFn>("FreeMemX")(&block, 300);
+        unsigned char* none = nullptr;
+        api.Get<DisposeStrFn>("DisposeStrX")(&none);
+
         done();
         EXPECT_EQ(myInfo(login, full, &id, office, officeFull), 255);
     }
@@ -126,7 +135,9 @@ TEST(StoreApiSession, OpenQueryListsAndCloseThroughTheLoadedLibrary) {
     const std::string log = testsupport::ReadFile(trace);
     for (const char* line : {"*InitMailVyx start", "User: $novak$", "LAN (SM) posta", "LAN UserID=00001A2B",
                              "Cely Init: 0", "*InitMailVyxLoggedUser start", "*GetMyUserInfo end",
-                             "*DisposeFileList start", "*GetUserLocalConfiguration start", "*DoneMailVyx end"})
+                             "*DisposeFileList start", "*GetUserLocalConfiguration start", "*GetMemX start, size=300",
+                             "*GetMemX end - P=", ", size=300", "*FreeMemX end", "*DisposeStrX start for P=nil",
+                             "*DoneMailVyx end"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
