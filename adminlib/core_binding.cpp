@@ -267,6 +267,10 @@ std::uint32_t GetLoggedUserObjectID() {
     return id;
 }
 
+std::string GetNetWareUserName(std::uint32_t objectId) { return wmcore::wmGetBinderyObjectName(objectId); }
+
+std::string LookupUserFullName(std::string_view /*loginName*/) { return {}; }
+
 std::string GetNetworkLoggedUserName() { return wmcore::wmGetLoggedUserName(); }
 
 std::int64_t GetFileSizeByName(std::string_view path) { return store::GetFileSizeByName(Cut(path, 255)); }

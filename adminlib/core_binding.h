@@ -115,6 +115,10 @@ void DetachNetWareServer();
 std::uint32_t GetBinderyUserId(std::string_view name);
 bool VerifyBinderyPassword(std::string_view name, std::string_view password);
 std::uint32_t GetLoggedUserObjectID();
+// The bindery object's name of an object identifier; empty when none.
+std::string GetNetWareUserName(std::uint32_t objectId);
+// No NetWare full names are kept on this network: the login name's full name is empty.
+std::string LookupUserFullName(std::string_view loginName);
 std::string GetNetworkLoggedUserName();
 
 // Size of a file opened read-only and shared through the core; 0 when it cannot be opened.

@@ -2,6 +2,8 @@
 
 #include "adminlib/admin_helpers.h"
 #include "adminlib/admin_log.h"
+#include "adminlib/assoc.h"
+#include "adminlib/field_scrambler.h"
 #include "adminlib/admin_session.h"
 #include "adminlib/core_binding.h"
 #include "adminlib/mail_rights.h"
@@ -206,6 +208,11 @@ TEST(AdminHelpers, NumbersTextsAndCodePages) {
     EXPECT_EQ(GetBinderyObjectDisplayName("", "JNOVAK"), "JNOVAK");
     EXPECT_EQ(CompareUnsigned(0xFFFFFFFFu, 1), 1);
     EXPECT_EQ(MaskedPassword("tajne"), "********");
+    // The field scrambler: two characters take one round.
+    std::uint8_t ab[3] = {2, 'a', 'b'};
+    ScrambleField(ab);
+    EXPECT_EQ(ab[1], 0x00);
+    EXPECT_EQ(ab[2], 0x60);
 }
 
 }  // namespace
@@ -265,6 +272,31 @@ TEST_F(AdminOfficeTest, ExportListsAndX400Texts) {
     const std::string text = X400Address2String(rec, true);
     EXPECT_NE(text.find("S=Novak"), std::string::npos);
     EXPECT_NE(text.find("C=CZ"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace adminlib;
+using admintest::AdminOfficeTest;
+
+TEST_F(AdminOfficeTest, AssociatedAccountOpening) {
+    OpenStandardOffice();
+    ASSERT_EQ(SetAssocNTUser("00001A2B", wmcore::ComputerName(), "jnovak"), 0);
+    DoneMailVyx();
+    wmcore::Network().loggedOnUser = "jnovak";
+    ASSERT_EQ(InitMailVyxLoggedUserX(Dir()), 0);
+    EXPECT_TRUE(MailVyxIsReady());
+    EXPECT_EQ(SessionOpenCount(), 1);
+    EXPECT_EQ(GetSessionUserName(), "NOVAK");
+    EXPECT_EQ(GetSessionUserId(), 0x1A2Bu);
+    DoneMailVyx();
+    wmcore::Network().loggedOnUser = "jiny";
+    EXPECT_EQ(InitMailVyxLoggedUserX(Dir()), kErrMailIsNotInitialized);
+    EXPECT_EQ(SessionOpenCount(), 0);
+    EXPECT_EQ(GetEMIRecord(), nullptr);
+    wmcore::ResetNetwork();
 }
 
 }  // namespace
