@@ -103,7 +103,8 @@ bool SameDir(std::string_view a, std::string_view b) {
            });
 }
 
-// A list file of the store (122-byte header, 72-byte records): 0 (none when missing) or 18.
+// A list file of the store outside the configuration directory (122-byte header, 72-byte records):
+// 0 (none when missing) or 18.
 int ReadListFile(const std::string& storePath, std::vector<AccountEntry>& entries) {
     entries.clear();
     const auto path = wmcore::HostPath(storePath);
@@ -125,6 +126,7 @@ int ReadListFile(const std::string& storePath, std::vector<AccountEntry>& entrie
 }  // namespace
 
 int InitMailVyx(std::string_view directory, std::string_view userName, std::string_view password) {
+    auto lock = LockSession();
     const std::string dir = common::CutChars(directory, 255);
     const std::string user = common::CutChars(userName, 30), pw = common::CutChars(password, 30);
     Trace("*InitMailVyx start");
@@ -205,6 +207,7 @@ int InitMailVyx(std::string_view directory, std::string_view userName, std::stri
 }
 
 int InitMailVyxLoggedUser(std::string_view directory) {
+    auto lock = LockSession();
     const std::string dir = common::CutChars(directory, 255);
     Trace("*InitMailVyxLoggedUser start");
     Trace("Volano InitMailVyxLoggedUser - MailVyxDir: " + dir);
@@ -257,6 +260,7 @@ int InitMailVyxLoggedUser(std::string_view directory) {
 }
 
 int InitMailVyxLoggedUserX(std::string_view directory) {
+    auto lock = LockSession();
     std::string dir = common::CutChars(directory, 255);
     Trace("*InitMailVyxLoggedUserX start");
     Trace("MailVyxDir: " + dir);
@@ -301,6 +305,7 @@ int InitMailVyxLoggedUserX(std::string_view directory) {
 }
 
 void DoneMailVyx() {
+    auto lock = LockSession();
     Trace("*DoneMailVyx start");
     store::CloseSession();
     Trace("*DoneMailVyx end");
@@ -337,12 +342,12 @@ int CheckSession(std::string_view officeDir) {
 
 int GetLocalUserList(std::vector<AccountEntry>& users) {
     Trace("*GetLocalUserList start");
-    return ReadListFile(GetLaunchDir() + "MVYX.ACC", users);
+    return ReadAccountList("MVYX.ACC", users);
 }
 
 int GetPostBoxUserList(std::vector<AccountEntry>& users) {
     Trace("*GetPostBoxUserList start");
-    const int r = ReadListFile(GetLaunchDir() + "MVYX.SES", users);
+    const int r = ReadAccountList("MVYX.SES", users);
     store::SetPendingIOResult(0);
     return r;
 }

@@ -4,7 +4,8 @@
 // it shares its lower half (office opening, user check, open count, close) with the store, so that
 // both see one session. Every administration call passes the guard first: without an open session,
 // or when the session holds another office than the caller's, the call is refused with 241 and
-// touches nothing. Calls through the guard do not overlap.
+// touches nothing. Calls through the guard, the openings, the close and the configuration save do not
+// overlap: they take one process-wide lock.
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "adminlib/admin_helpers.h"
 #include "adminlib/admin_log.h"
+#include "adminlib/admin_session.h"
 #include "adminlib/core_binding.h"
 #include "common/atomic_file.h"
 #include "common/record.h"
@@ -77,6 +78,8 @@ int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool keepRights, bool
         result = kErrNotEnoughMemory;
     } else {
         try {
+            // The core's configuration directory is borrowed: no other administration call meanwhile.
+            auto lock = LockSession();
             result = SaveBody(record, keepRights, reread, dir, generations);
         } catch (...) {
             result = kErrNotEnoughMemory;

@@ -6,6 +6,7 @@
 #include "adminlib/core_binding.h"
 #include "adminlib/counterpart_files.h"
 #include "adminlib/emi_save.h"
+#include "adminlib/net_user_list.h"
 #include "adminlib/office_lists.h"
 #include "adminlib/tcpip_config.h"
 #include "admin_office.h"
@@ -284,6 +285,16 @@ TEST_F(CounterpartTest, CoreTextsChecksumAndDomains) {
     EXPECT_EQ(VerifyUserPassword("JINE", (base_ / "POSTA" / "00001A2B").string(), "00001A2B"), 3);
     EXPECT_EQ(VerifyUserPassword("JINE", (base_ / "POSTA" / "00000077").string(), "00000077"), 2);
     EXPECT_EQ(FindUserInUserList(0x1A2B), -1);
+    NetUserListWriter writer;
+    ASSERT_EQ(writer.Create(GetLaunchDir()), 0);
+    ASSERT_EQ(writer.WritePasswordBlock(MakePasswordBlock("NOVAK", "00001A2B")), 0);
+    ASSERT_EQ(writer.WritePasswordBlock(MakePasswordBlock("DVORAK", "00000002")), 0);
+    ASSERT_EQ(writer.Close(), 0);
+    EXPECT_EQ(FindUserInUserList(0x1A2B), 0);
+    EXPECT_EQ(FindUserInUserList(2), 0);
+    EXPECT_EQ(FindUserInUserList(3), 1);
+    testsupport::WriteFile(base_ / "MVYX.USR", std::string(300, 'x'));
+    EXPECT_EQ(FindUserInUserList(2), -2);
     std::string id;
     EXPECT_EQ(FindLANUser("NOVAK", id), 0);
     EXPECT_EQ(id, "00001A2B");
