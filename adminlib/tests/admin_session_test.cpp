@@ -266,6 +266,17 @@ TEST_F(AdminOfficeTest, ExportListsAndX400Texts) {
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[0].name, "EXP00001");
     EXPECT_EQ(lists[1].title, "Druhý");
+    std::vector<AccountEntry> users;
+    ASSERT_EQ(GetLocalUserList(users), 0);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1].fullName, "Jan Novák");
+    ASSERT_EQ(GetPostBoxUserList(users), 0);
+    EXPECT_TRUE(users.empty());
+    std::filesystem::copy_file(base_ / "MVYX.ACC", Gate() / "BETA.SEV");
+    ASSERT_EQ(GetExternalUserList("beta", users), 0);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].name, "SUPERVISOR");
+    EXPECT_EQ(GetExternalUserList("..\\X", users), 18);
     std::vector<std::uint8_t> rec;
     ASSERT_TRUE(String2X400Address("S=Novak;O=Firma;C=CZ", rec));
     EXPECT_EQ(rec.size(), 2821u);
