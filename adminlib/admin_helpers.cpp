@@ -51,12 +51,15 @@ void EndAdminLibrary() {
     WriteDebugLogX(kEndLine);
 }
 
-void WriteDebugLog(std::string_view text) { Trace(text); }
+void WriteDebugLog(std::string_view text) {
+    Trace(text);
+}
 
 void WriteDebugLogX(std::string_view text) {
     std::lock_guard lock(Second().mu);
     if (!Second().enabled) return;
-    (void)common::AppendFile(wmcore::HostPath(kSecondLog), common::EncodeText(text, common::CodePage::kCp1250) + "\r\n");
+    (void)common::AppendFile(wmcore::HostPath(kSecondLog),
+                             common::EncodeText(text, common::CodePage::kCp1250) + "\r\n");
 }
 
 void LogLastError(std::string_view text) {
@@ -66,40 +69,65 @@ void LogLastError(std::string_view text) {
 
 void LogIOError(std::string_view text) {
     const int code = store::PendingIOResult();
-    Trace(std::string(text) + " " + std::to_string(code) + " " + (code ? wmcore::WinErrorMessage(code) : std::string()));
+    Trace(std::string(text) + " " + std::to_string(code) + " " +
+          (code ? wmcore::WinErrorMessage(code) : std::string()));
 }
 
-void LogBoolean(std::string_view text, bool value) { TraceBool(text, value); }
+void LogBoolean(std::string_view text, bool value) {
+    TraceBool(text, value);
+}
 
-std::string MaskedPassword(std::string_view password) { return password.empty() ? std::string() : "********"; }
+std::string MaskedPassword(std::string_view password) {
+    return password.empty() ? std::string() : "********";
+}
 
-std::string ConvertWinToDos(std::string_view cp1250) { return common::WinToDos(cp1250); }
-std::string ConvertDosToWin(std::string_view cp852) { return common::DosToWin(cp852); }
-std::string UpperCaseNational(std::string_view cp852) { return common::DosUpperCase(cp852); }
+std::string ConvertWinToDos(std::string_view cp1250) {
+    return common::WinToDos(cp1250);
+}
+std::string ConvertDosToWin(std::string_view cp852) {
+    return common::DosToWin(cp852);
+}
+std::string UpperCaseNational(std::string_view cp852) {
+    return common::DosUpperCase(cp852);
+}
 
-std::string IntToStrPadded(std::int64_t value, std::size_t width) { return store::NumToStrPadded(value, width); }
+std::string IntToStrPadded(std::int64_t value, std::size_t width) {
+    return store::NumToStrPadded(value, width);
+}
 
-int CompareUnsigned(std::uint32_t a, std::uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int CompareUnsigned(std::uint32_t a, std::uint32_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
-std::string ExpandTabs(std::string_view text) { return store::ExpandTabs(text, 255); }
+std::string ExpandTabs(std::string_view text) {
+    return store::ExpandTabs(text, 255);
+}
 
-std::string ExtractParenthesized(std::string_view text) { return store::ParenthesisContentUpper(text); }
+std::string ExtractParenthesized(std::string_view text) {
+    return store::ParenthesisContentUpper(text);
+}
 
-std::uint32_t DateTimeRecToFileDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
-                                    std::uint16_t minute, std::uint16_t second) {
+std::uint32_t DateTimeRecToFileDate(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                                    std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
     return store::EncodeFileDate(store::DateRecord{year, month, day, hour, minute, second});
 }
 
-std::uint32_t GetFileDateNow() { return store::GetFileDateNow(); }
+std::uint32_t GetFileDateNow() {
+    return store::GetFileDateNow();
+}
 
 std::string GetBinderyObjectDisplayName(std::string_view fullName, std::string_view objectName) {
     if (fullName.empty()) return std::string(objectName);
     return common::CutChars(fullName, 80) + " (" + std::string(objectName) + ")";
 }
 
-std::string StripTrailingBackslash(std::string_view path) { return store::RemoveTrailingBackslash(path); }
+std::string StripTrailingBackslash(std::string_view path) {
+    return store::RemoveTrailingBackslash(path);
+}
 
-std::string WithSeparator(std::string_view dir) { return store::WithSeparator(dir); }
+std::string WithSeparator(std::string_view dir) {
+    return store::WithSeparator(dir);
+}
 
 std::string ReadHeapString(const unsigned char* heapString) {
     if (!heapString) return {};

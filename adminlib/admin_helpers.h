@@ -43,16 +43,16 @@ using store::IntToHex8;
 using store::IntToStrZeroPadded;
 using store::IsGreaterUnsigned;
 using store::IsLessUnsigned;
-using store::TrimShort;
 using store::PadRightBlanks;
+using store::TrimShort;
 std::string IntToStrPadded(std::int64_t value, std::size_t width);
 // -1, 0, 1 as a is below, equal to or above b (unsigned).
 int CompareUnsigned(std::uint32_t a, std::uint32_t b);
 std::string ExpandTabs(std::string_view text);
 std::string ExtractParenthesized(std::string_view text);
 // A DOS date-time of the parts; 0x00210000 (1 January 1980) for an invalid date.
-std::uint32_t DateTimeRecToFileDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
-                                    std::uint16_t minute, std::uint16_t second);
+std::uint32_t DateTimeRecToFileDate(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                                    std::uint16_t hour, std::uint16_t minute, std::uint16_t second);
 std::uint32_t GetFileDateNow();
 // The full name cut to 80 characters, " (", the object name and ")"; the object name alone without one.
 std::string GetBinderyObjectDisplayName(std::string_view fullName, std::string_view objectName);

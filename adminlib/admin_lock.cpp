@@ -23,15 +23,15 @@ int FailureCode() {
 win::FileHandle CreateAndOpenExclusive(std::string_view dir, int& ioResult) {
     const std::string path = LockPath(dir);
     {
-        win::FileHandle created =
-            win::FileHandle::Open(path, win::Access::kReadWrite, win::ShareMode::kDenyNone, win::Disposition::kCreateAlways);
+        win::FileHandle created = win::FileHandle::Open(
+            path, win::Access::kReadWrite, win::ShareMode::kDenyNone, win::Disposition::kCreateAlways);
         if (!created) {
             ioResult = FailureCode();
             return {};
         }
     }
-    win::FileHandle held =
-        win::FileHandle::Open(path, win::Access::kReadWrite, win::ShareMode::kDenyAll, win::Disposition::kOpenExisting);
+    win::FileHandle held = win::FileHandle::Open(path, win::Access::kReadWrite, win::ShareMode::kDenyAll,
+                                                 win::Disposition::kOpenExisting);
     ioResult = held ? 0 : FailureCode();
     return held;
 }
@@ -62,7 +62,9 @@ int LockOffice(std::string_view dir, AdminLockFile& lock) {
     return OpenAdminLockFile(dir, lock) == 0 ? 0 : kErrOfficeIsLocked;
 }
 
-bool IsOfficeLocked(std::string_view dir) { return AdminLockFileBusy(dir); }
+bool IsOfficeLocked(std::string_view dir) {
+    return AdminLockFileBusy(dir);
+}
 
 void UnlockOffice(std::string_view dir, AdminLockFile& lock) {
     if (AdminLockFileBusy(dir)) (void)CloseAdminLockFile(lock);

@@ -14,10 +14,10 @@ inline constexpr char kAdminLockFileName[] = "MAILVYX.ALC";
 
 // The holder's file variable. Destroying it releases the lock.
 class AdminLockFile {
-public:
+  public:
     bool IsOpen() const { return handle_.IsOpen(); }
 
-private:
+  private:
     friend int OpenAdminLockFile(std::string_view dir, AdminLockFile& lock);
     friend int CloseAdminLockFile(AdminLockFile& lock);
     win::FileHandle handle_;

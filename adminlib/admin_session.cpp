@@ -48,7 +48,8 @@ std::span<std::uint8_t> Record() {
     return p ? std::span<std::uint8_t>(p, kEmiRecordSize + 4) : std::span<std::uint8_t>();
 }
 
-std::string RecordText(std::size_t offset, std::size_t width, common::CodePage cp = common::CodePage::kCp1250) {
+std::string RecordText(std::size_t offset, std::size_t width,
+                       common::CodePage cp = common::CodePage::kCp1250) {
     const auto rec = Record();
     return rec.empty() ? std::string() : common::RecordView(rec).ShortStr(offset, width, cp);
 }
@@ -99,7 +100,8 @@ int SecondPhase(const Bytes& entries, bool supervisor, const char* traceText) {
 bool SameDir(std::string_view a, std::string_view b) {
     const std::string x = NormalizeDir(a), y = NormalizeDir(b);
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-               return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
+               return std::tolower(static_cast<unsigned char>(p)) ==
+                      std::tolower(static_cast<unsigned char>(q));
            });
 }
 
@@ -117,8 +119,9 @@ int ReadListFile(const std::string& storePath, std::vector<AccountEntry>& entrie
     if (bytes->size() != kListHeader + count * kListRecord) return kErrUserListRead;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t off = kListHeader + i * kListRecord;
-        entries.push_back({v.ShortStr(off, 30, common::CodePage::kCp852), v.ShortStr(off + 31, 8, common::CodePage::kCp852),
-                           v.ShortStr(off + 40, 30, common::CodePage::kCp852), static_cast<char>(v.U8(off + 71))});
+        entries.push_back(
+            {v.ShortStr(off, 30, common::CodePage::kCp852), v.ShortStr(off + 31, 8, common::CodePage::kCp852),
+             v.ShortStr(off + 40, 30, common::CodePage::kCp852), static_cast<char>(v.U8(off + 71))});
     }
     return 0;
 }
@@ -157,9 +160,12 @@ int InitMailVyx(std::string_view directory, std::string_view userName, std::stri
             SetSessionUserId(HexStrToInt(idText));
             Trace("LAN UserID=" + IntToHex8(GetSessionUserId()));
             Trace("Vysledek: " + std::to_string(found));
-            if (found == 1) result = kErrWrongUser;
-            else if (found == 2) result = kErrUserNotInList;
-            else if (found != 0) result = kErrUserListRead;
+            if (found == 1)
+                result = kErrWrongUser;
+            else if (found == 2)
+                result = kErrUserNotInList;
+            else if (found != 0)
+                result = kErrUserListRead;
             else {
                 EnsureRecordDirBackslash();
                 Trace("Verze4");
@@ -252,8 +258,10 @@ int InitMailVyxLoggedUser(std::string_view directory) {
     Trace("Init2 vraci: " + std::to_string(result));
     Trace("Init2 skoncil s " + std::to_string(result));
     store::Session().loggedIn = result == 0;
-    if (result == 0) FinishOpen(entries, supervisor);
-    else FreeEMIRecord();
+    if (result == 0)
+        FinishOpen(entries, supervisor);
+    else
+        FreeEMIRecord();
     Trace("Precetli se prava");
     store::SetPendingIOResult(0);
     return result;
@@ -282,9 +290,12 @@ int InitMailVyxLoggedUserX(std::string_view directory) {
             Trace("Mail Type: " + std::to_string(type));
             std::string login;
             const int check = CheckAssociatedUser(login, userId);
-            if (check == 1) result = kErrWrongUserId;
-            else if (check == 2) result = kErrUserNotInList;
-            else if (check != 0) result = kErrUserListRead;
+            if (check == 1)
+                result = kErrWrongUserId;
+            else if (check == 2)
+                result = kErrUserNotInList;
+            else if (check != 0)
+                result = kErrUserListRead;
             else {
                 SetSessionUserId(HexStrToInt(userId));
                 EnsureRecordDirBackslash();
@@ -316,7 +327,9 @@ bool MailVyxIsReady() {
     return store::Session().loggedIn;
 }
 
-int SessionOpenCount() { return store::Session().openCount; }
+int SessionOpenCount() {
+    return store::Session().openCount;
+}
 
 std::string SupervisorId() {
     auto lock = LockSession();
@@ -330,9 +343,13 @@ void ResetAdminSession() {
     SetEMIRecord(nullptr);
 }
 
-std::unique_lock<std::recursive_mutex> LockSession() { return std::unique_lock(State().callMu); }
+std::unique_lock<std::recursive_mutex> LockSession() {
+    return std::unique_lock(State().callMu);
+}
 
-bool HasSession() { return store::Session().loggedIn && GetEMIRecord() != nullptr; }
+bool HasSession() {
+    return store::Session().loggedIn && GetEMIRecord() != nullptr;
+}
 
 int CheckSession(std::string_view officeDir) {
     if (!MailVyxIsReady() || GetEMIRecord() == nullptr) return kErrMailIsNotInitialized;
@@ -408,7 +425,9 @@ std::string GetExtendedErrorInfo() {
     return text;
 }
 
-void SetExtendedErrorInfo(std::string_view text) { SetExtendedErrorInfoCore(text); }
+void SetExtendedErrorInfo(std::string_view text) {
+    SetExtendedErrorInfoCore(text);
+}
 
 unsigned char* NewStrX(std::string_view text) {
     Trace("*NewStrX start for " + common::Cp1250ToUtf8(text));
@@ -442,8 +461,8 @@ int JeEMI100(std::string_view directory) {
     return kind;
 }
 
-int GetOfficeNameAndFullName(std::string_view directory, std::string& name, std::size_t nameMax, std::string& fullName,
-                             std::size_t fullNameMax) {
+int GetOfficeNameAndFullName(std::string_view directory, std::string& name, std::size_t nameMax,
+                             std::string& fullName, std::size_t fullNameMax) {
     Trace("*GetOfficeNameAndFullName in");
     int result = 0;
     auto take = [&](const common::RecordView& v) {

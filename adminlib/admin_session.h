@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "adminlib/internet_addresses.h"
 #include "adminlib/export_lists.h"
+#include "adminlib/internet_addresses.h"
 
 namespace adminlib {
 
@@ -73,7 +73,7 @@ unsigned char* NewStrX(std::string_view text);
 void DisposeStrX(unsigned char*& heapString);
 int JeEMI100(std::string_view directory);
 // The name and full name of another office, for use while no session is open.
-int GetOfficeNameAndFullName(std::string_view directory, std::string& name, std::size_t nameMax, std::string& fullName,
-                             std::size_t fullNameMax);
+int GetOfficeNameAndFullName(std::string_view directory, std::string& name, std::size_t nameMax,
+                             std::string& fullName, std::size_t fullNameMax);
 
 }  // namespace adminlib

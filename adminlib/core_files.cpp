@@ -5,7 +5,9 @@
 namespace adminlib {
 namespace {
 
-void TakeResult() { store::SetPendingIOResult(wmcore::wmIOResult()); }
+void TakeResult() {
+    store::SetPendingIOResult(wmcore::wmIOResult());
+}
 
 }  // namespace
 

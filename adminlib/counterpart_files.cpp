@@ -58,7 +58,8 @@ std::vector<std::string> FilesOf(std::string_view ext) {
         if (entry.is_directory(ec)) continue;
         const std::string file = entry.path().filename().string();
         const std::size_t dot = file.find('.');
-        if (dot != std::string::npos && store::ShortUpperCase(file.substr(dot)) == want) names.push_back(file);
+        if (dot != std::string::npos && store::ShortUpperCase(file.substr(dot)) == want)
+            names.push_back(file);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -155,7 +156,8 @@ int GetPostOfficeInfo(std::string_view name, OfficeConnRecord& counterpart, Offi
     return 0;
 }
 
-int SavePostOfficeInfo(std::string_view name, const OfficeConnRecord& your, const OfficeRecord& officeRecord) {
+int SavePostOfficeInfo(std::string_view name, const OfficeConnRecord& your,
+                       const OfficeRecord& officeRecord) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     if (!IsValidOfficeName(name)) return kErrInvalidOfficeName;
     OfficeConnRecord out = your;
@@ -164,7 +166,8 @@ int SavePostOfficeInfo(std::string_view name, const OfficeConnRecord& your, cons
     return WriteOfficeIdRecord(name, officeRecord);
 }
 
-int GetPostOfficePassword(std::string_view name, std::string& counterpartPassword, std::string& yourPassword) {
+int GetPostOfficePassword(std::string_view name, std::string& counterpartPassword,
+                          std::string& yourPassword) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     counterpartPassword.clear();
     yourPassword.clear();
@@ -183,7 +186,8 @@ int GetPostOfficePassword(std::string_view name, std::string& counterpartPasswor
     return failed ? kErrReadGPassword : 0;
 }
 
-int SavePostOfficePassword(std::string_view name, std::string_view counterpartPassword, std::string_view yourPassword) {
+int SavePostOfficePassword(std::string_view name, std::string_view counterpartPassword,
+                           std::string_view yourPassword) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     if (!IsValidOfficeName(name)) return kErrInvalidOfficeName;
     const bool a = WriteOfficePasswordFile(std::string(name) + ".HEO", counterpartPassword);
@@ -191,7 +195,8 @@ int SavePostOfficePassword(std::string_view name, std::string_view counterpartPa
     return a && b ? 0 : kErrSaveGPassword;
 }
 
-int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser>& users, bool& defaultAllowed) {
+int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser>& users,
+                               bool& defaultAllowed) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     users.clear();
     defaultAllowed = true;
@@ -204,7 +209,8 @@ int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser
     const common::RecordView v(*table);
     defaultAllowed = v.U32(0) == 1;
     for (auto& u : users) u.allowed = defaultAllowed;
-    for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= table->size(); off += kOfficeEntrySize) {
+    for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= table->size();
+         off += kOfficeEntrySize) {
         const std::string id = IntToHex8(v.U32(off));
         for (auto& u : users)
             if (store::ShortUpperCase(u.userId) == id) u.allowed = v.U8(off + 4) != 0;
@@ -214,7 +220,8 @@ int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser
     return 0;
 }
 
-int SavePostOfficeRestrUserList(std::string_view name, const std::vector<RestrictedUser>& users, bool defaultAllowed) {
+int SavePostOfficeRestrUserList(std::string_view name, const std::vector<RestrictedUser>& users,
+                                bool defaultAllowed) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     if (!IsValidOfficeName(name)) return kErrInvalidOfficeName;
     try {

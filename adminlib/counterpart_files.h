@@ -18,8 +18,12 @@ namespace adminlib {
 inline constexpr std::size_t kOfficeRecordSize = 1685;
 
 namespace conn {  // TPostOfficeConnRecord beyond office_files.h
-inline constexpr std::size_t Phone(int k) { return 78 + 41 * static_cast<std::size_t>(k - 1); }        // string[40]
-inline constexpr std::size_t Phone2(int k) { return 406 + 41 * static_cast<std::size_t>(k - 1); }      // string[40]
+inline constexpr std::size_t Phone(int k) {
+    return 78 + 41 * static_cast<std::size_t>(k - 1);
+}  // string[40]
+inline constexpr std::size_t Phone2(int k) {
+    return 406 + 41 * static_cast<std::size_t>(k - 1);
+}  // string[40]
 inline constexpr std::size_t kFlags = 1406;
 inline constexpr std::size_t kMaxOutSize = 1408;
 inline constexpr std::size_t kMaxInSize = 1412;
@@ -27,23 +31,35 @@ inline constexpr std::size_t kRouteVia = 1416;  // string[8]
 inline constexpr std::size_t kMinMessages = 1434;
 inline constexpr std::size_t kWaitStandard = 1436;
 inline constexpr std::size_t kWaitLow = 1438;
-inline constexpr std::size_t Address(int k) { return k == 1 ? 1463 : IpAddress(k); }  // string[48]
-inline constexpr std::size_t PortOf(int k) { return k == 1 ? 1512 : Port(k); }        // string[16]
+inline constexpr std::size_t Address(int k) {
+    return k == 1 ? 1463 : IpAddress(k);
+}  // string[48]
+inline constexpr std::size_t PortOf(int k) {
+    return k == 1 ? 1512 : Port(k);
+}  // string[16]
 }  // namespace conn
 
-namespace office {  // TPostOfficeRecord (".GID")
+namespace office {                             // TPostOfficeRecord (".GID")
 inline constexpr std::size_t kOfficeName = 5;  // string[8]
 inline constexpr std::size_t kRemark = 14;     // string[255], DOS Latin-2
 inline constexpr std::size_t kConnectionType = 270;
-inline constexpr std::size_t Phone(int k) { return 273 + 41 * static_cast<std::size_t>(k - 1); }  // string[40]
-inline constexpr std::size_t kExportList = 601;   // string[8]
-inline constexpr std::size_t kServerSpec = 610;   // string[80]
-inline constexpr std::size_t kWorkDir = 691;      // string[255]
+inline constexpr std::size_t Phone(int k) {
+    return 273 + 41 * static_cast<std::size_t>(k - 1);
+}  // string[40]
+inline constexpr std::size_t kExportList = 601;  // string[8]
+inline constexpr std::size_t kServerSpec = 610;  // string[80]
+inline constexpr std::size_t kWorkDir = 691;     // string[255]
 inline constexpr std::size_t kInterval = 947;
 inline constexpr std::size_t kPreferred1 = 1184, kAttempts1 = 1185, kPreferred2 = 1186, kAttempts2 = 1187;
-inline constexpr std::size_t Address(int k) { return k == 1 ? 1118 : 1191 + 49 * static_cast<std::size_t>(k - 2); }
-inline constexpr std::size_t Port(int k) { return k == 1 ? 1167 : 1534 + 17 * static_cast<std::size_t>(k - 2); }
-inline constexpr std::size_t LineKind(int k) { return 1653 + 4 * static_cast<std::size_t>(k - 1); }
+inline constexpr std::size_t Address(int k) {
+    return k == 1 ? 1118 : 1191 + 49 * static_cast<std::size_t>(k - 2);
+}
+inline constexpr std::size_t Port(int k) {
+    return k == 1 ? 1167 : 1534 + 17 * static_cast<std::size_t>(k - 2);
+}
+inline constexpr std::size_t LineKind(int k) {
+    return 1653 + 4 * static_cast<std::size_t>(k - 1);
+}
 }  // namespace office
 
 using OfficeRecord = std::array<std::uint8_t, kOfficeRecordSize>;
@@ -69,7 +85,8 @@ int GetPostOfficeInfo(std::string_view name, OfficeConnRecord& counterpart, Offi
 int SavePostOfficeInfo(std::string_view name, const OfficeConnRecord& your, const OfficeRecord& officeRecord);
 // A missing file is an empty password; an unreadable one gives 617.
 int GetPostOfficePassword(std::string_view name, std::string& counterpartPassword, std::string& yourPassword);
-int SavePostOfficePassword(std::string_view name, std::string_view counterpartPassword, std::string_view yourPassword);
+int SavePostOfficePassword(std::string_view name, std::string_view counterpartPassword,
+                           std::string_view yourPassword);
 
 struct RestrictedUser {
     std::string userId, name, fullName;
@@ -77,8 +94,10 @@ struct RestrictedUser {
 };
 // The office's local users with whether each may reach N; `defaultAllowed` for users N's table does
 // not list. 0 or the user list's code.
-int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser>& users, bool& defaultAllowed);
-int SavePostOfficeRestrUserList(std::string_view name, const std::vector<RestrictedUser>& users, bool defaultAllowed);
+int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser>& users,
+                               bool& defaultAllowed);
+int SavePostOfficeRestrUserList(std::string_view name, const std::vector<RestrictedUser>& users,
+                                bool defaultAllowed);
 
 // Deletes every file "N.*" of the gateway directory; 0, 621, 614.
 int DeletePostOffice(std::string_view name);

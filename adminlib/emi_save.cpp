@@ -21,20 +21,22 @@ namespace {
 constexpr std::size_t kCodingType = 10225, kVersionWord = 13863;
 
 constexpr std::array<const char*, 30> kConfigFiles = {
-    "MVYX.EMI",   "MVYX.VCG",   "MSVYX.INI",  "CIRCUITGW.INI", "MVYXD.TMF", "MVYX.SRE", "MVYX.RGI", "MVYX.TCP",
-    "MVYX.SES",   "MVYX.SEF",   "FAXLOGO.CZ", "FAXLOGO.UK",    "FAXLOGO.GR", "MVYX.SE4", "MVYX.SEM", "MVYX.SEI",
-    "MVYX.MRE",   "MVYX.XMA",   "MVYX.XMI",   "MVYX.X28",      "MVYX.SEZ",  "MVYX.FRE", "MVYX.X4A", "MVYX.X4I",
-    "MVYX.XIA",   "MVYX.XII",   "MVYX.XRE",   "MVYX.INT",      "MVYX.USR",  "MVYX.ACC"};
+    "MVYX.EMI", "MVYX.VCG", "MSVYX.INI",  "CIRCUITGW.INI", "MVYXD.TMF",  "MVYX.SRE", "MVYX.RGI", "MVYX.TCP",
+    "MVYX.SES", "MVYX.SEF", "FAXLOGO.CZ", "FAXLOGO.UK",    "FAXLOGO.GR", "MVYX.SE4", "MVYX.SEM", "MVYX.SEI",
+    "MVYX.MRE", "MVYX.XMA", "MVYX.XMI",   "MVYX.X28",      "MVYX.SEZ",   "MVYX.FRE", "MVYX.X4A", "MVYX.X4I",
+    "MVYX.XIA", "MVYX.XII", "MVYX.XRE",   "MVYX.INT",      "MVYX.USR",   "MVYX.ACC"};
 
 // The core's configuration directory is process-wide; the save borrows it for the target directory.
 class LaunchDirSwitch {
-public:
-    explicit LaunchDirSwitch(const std::string& dir) : previous_(GetLaunchDir()) { wmcore::wmSetOfficeDir(dir); }
+  public:
+    explicit LaunchDirSwitch(const std::string& dir) : previous_(GetLaunchDir()) {
+        wmcore::wmSetOfficeDir(dir);
+    }
     ~LaunchDirSwitch() { wmcore::wmSetOfficeDir(previous_); }
     LaunchDirSwitch(const LaunchDirSwitch&) = delete;
     LaunchDirSwitch& operator=(const LaunchDirSwitch&) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 
@@ -43,7 +45,8 @@ bool CopyWhole(const std::string& from, const std::string& to) {
     return bytes && !common::WriteFileAtomic(wmcore::HostPath(to), *bytes);
 }
 
-int SaveBody(std::span<std::uint8_t> record, bool keepRights, bool reread, std::string_view dir, int generations) {
+int SaveBody(std::span<std::uint8_t> record, bool keepRights, bool reread, std::string_view dir,
+             int generations) {
     const std::string target = dir.empty() ? GetLaunchDir() : NormalizeDir(dir);
 
     Bytes table;

@@ -29,7 +29,8 @@ int SaveEMIConfiguration(std::span<std::uint8_t> record, bool keepRights, std::s
 
 // Generations 1..`generations` of `dir` + `fileName`: each existing generation moves one up (the last
 // is overwritten), the file itself becomes generation 1. Copy failures are ignored.
-void RotateFileBackups(std::string_view dir, std::string_view fileName, int generations = kAdminBackupGenerations);
+void RotateFileBackups(std::string_view dir, std::string_view fileName,
+                       int generations = kAdminBackupGenerations);
 
 // Last change of a file (two-second resolution), or -1 when there is none.
 common::TDateTime GetConfigFileDate(std::string_view path);

@@ -29,7 +29,9 @@ std::uint16_t SessionWord(std::size_t offset) {
     return rec ? common::RecordView(std::span<const std::uint8_t>(rec, kEmiRecordSize)).U16(offset) : 0;
 }
 
-bool IsSupervisor(std::string_view userId) { return userId == SupervisorId(); }
+bool IsSupervisor(std::string_view userId) {
+    return userId == SupervisorId();
+}
 
 std::vector<Entry> ToEntries(const Bytes& table) {
     std::vector<Entry> out;
@@ -61,8 +63,8 @@ int WriteRightsTable(const std::vector<Entry>& entries) {
     Bytes record, old;
     if (!ReadEMIConfigurationCore("", record, old)) return kErrReadConfiguration;
     wmcore::ToggleCodingString(record.data());
-    common::RecordWriter(record).U16(kCodingType,
-                                     static_cast<std::uint16_t>(common::RecordView(record).U16(kCodingType) - 1));
+    common::RecordWriter(record).U16(
+        kCodingType, static_cast<std::uint16_t>(common::RecordView(record).U16(kCodingType) - 1));
     const Bytes table = ToTable(entries);
     if (!WriteEMIConfigurationCore(record.data(), table, 0)) return 150;
     if (!WriteEMIConfigurationCore(record.data(), table, 1)) return 151;
@@ -75,7 +77,9 @@ std::uint32_t PostBoxNumber(std::string_view id) {
     return HexStrToInt(s);
 }
 
-std::string PscPath() { return GetLaunchDir() + kPostBoxRightsFile; }
+std::string PscPath() {
+    return GetLaunchDir() + kPostBoxRightsFile;
+}
 
 // A missing file is an empty table; a damaged one gives 612 and an empty table.
 int ReadPsc(std::vector<Entry>& entries) {
@@ -87,7 +91,8 @@ int ReadPsc(std::vector<Entry>& entries) {
     if (!bytes || bytes->size() < kPscHeaderSize) return kErrReadPostBoxRights;
     const common::RecordView v(*bytes);
     const std::size_t count = v.U16(5);
-    if (v.ShortStr(0, 4, common::CodePage::kRaw) != kPscVersion || bytes->size() != kPscHeaderSize + count * kPscEntrySize)
+    if (v.ShortStr(0, 4, common::CodePage::kRaw) != kPscVersion ||
+        bytes->size() != kPscHeaderSize + count * kPscEntrySize)
         return kErrReadPostBoxRights;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t e[kPscEntrySize];
@@ -112,12 +117,14 @@ int WritePsc(const std::vector<Entry>& entries) {
         ew.U16(4, entries[i].rights);
         ScramblePscEntry(e);
     }
-    return common::WriteFileAtomic(wmcore::HostPath(PscPath()), std::span<const std::uint8_t>(bytes)) ? kErrWritePostBoxRights
-                                                                                                       : 0;
+    return common::WriteFileAtomic(wmcore::HostPath(PscPath()), std::span<const std::uint8_t>(bytes))
+               ? kErrWritePostBoxRights
+               : 0;
 }
 
 const Entry* Find(const std::vector<Entry>& entries, std::uint32_t number) {
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
     return it == entries.end() ? nullptr : &*it;
 }
 
@@ -161,10 +168,14 @@ int StoreUserMailRights(std::string_view userId, std::uint16_t rights) {
     std::vector<Entry> entries;
     if (const int r = ReadRightsTable(entries); r != 0) return r;
     const std::uint32_t number = UserNumber(userId);
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
-    if (it != entries.end()) it->rights = rights;
-    else if (rights == 0) return 0;
-    else entries.push_back({number, rights});
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
+    if (it != entries.end())
+        it->rights = rights;
+    else if (rights == 0)
+        return 0;
+    else
+        entries.push_back({number, rights});
     return WriteRightsTable(entries);
 }
 
@@ -205,9 +216,12 @@ int StorePostBoxMailRights(std::string_view postBoxId, std::uint16_t rights) {
     std::vector<Entry> entries;
     if (const int r = ReadPsc(entries); r != 0) return r;
     const std::uint32_t number = PostBoxNumber(postBoxId);
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
-    if (it != entries.end()) it->rights = rights;
-    else entries.push_back({number, rights});
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
+    if (it != entries.end())
+        it->rights = rights;
+    else
+        entries.push_back({number, rights});
     return WritePsc(entries);
 }
 

@@ -47,9 +47,13 @@ std::string FoundText(int n) {
     return std::string("Nalezen") + verb + std::to_string(n) + noun;
 }
 
-std::string Upper(std::string_view s) { return store::ShortUpperCase(s); }
+std::string Upper(std::string_view s) {
+    return store::ShortUpperCase(s);
+}
 
-bool SameName(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+bool SameName(std::string_view a, std::string_view b) {
+    return Upper(a) == Upper(b);
+}
 
 std::optional<std::uint16_t> RecordType(std::string_view office, const char* ext) {
     const auto rec = ReadOfficeRecord(std::string(office) + ext);
@@ -71,7 +75,8 @@ std::vector<std::string> FilesWithExtension(std::string_view extension) {
     for (const auto& entry : std::filesystem::directory_iterator(wmcore::HostPath(system), ec)) {
         if (entry.is_directory(ec)) continue;
         const std::string name = entry.path().filename().string();
-        if (name.size() >= ext.size() && Upper(name.substr(name.size() - ext.size())) == ext) names.push_back(name);
+        if (name.size() >= ext.size() && Upper(name.substr(name.size() - ext.size())) == ext)
+            names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -89,17 +94,28 @@ void FillConnectionTypes(SmallPOList& list) {
 
 std::uint16_t Spoj2XSpoj(int connectionType) {
     switch (connectionType) {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: return 4;
-        case 3: return 8;
-        case 4: return 32;
-        case 5: return 3;
-        case 6: return 16;
-        case 7: return 17;
-        case 8: return 18;
-        case 9: return 19;
-        default: return 0;
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        case 3:
+            return 8;
+        case 4:
+            return 32;
+        case 5:
+            return 3;
+        case 6:
+            return 16;
+        case 7:
+            return 17;
+        case 8:
+            return 18;
+        case 9:
+            return 19;
+        default:
+            return 0;
     }
 }
 
@@ -125,24 +141,28 @@ int DoAddPOToSmallPoList(std::string_view name, std::string_view fullName, std::
     return 0;
 }
 
-void DoDisposeSmallPOList(SmallPOList& list) { list.clear(); }
+void DoDisposeSmallPOList(SmallPOList& list) {
+    list.clear();
+}
 
-int NactiUradyDlePripony(std::string_view extension, SmallPOList& list, bool mark, std::uint16_t connectionMask,
-                         std::uint16_t flagBits) {
+int NactiUradyDlePripony(std::string_view extension, SmallPOList& list, bool mark,
+                         std::uint16_t connectionMask, std::uint16_t flagBits) {
     if (!HasSession()) return kErrMailIsNotInitialized;
     Trace("Volana: NactiUradyDlePripony");
     for (const std::string& file : FilesWithExtension(extension)) {
         Trace("SR.Name: " + file);
         const std::string office = common::CutChars(file.substr(0, file.find('.')), 8);
         if (office.empty()) continue;
-        auto known = std::find_if(list.begin(), list.end(), [&](const SmallPORec& p) { return SameName(p.name, office); });
+        auto known = std::find_if(list.begin(), list.end(),
+                                  [&](const SmallPORec& p) { return SameName(p.name, office); });
         if (known != list.end() || SameName(office, kRemoteMailOffice)) {
             if (mark && known != list.end()) known->flags |= flagBits;
             continue;
         }
         const auto gin = ReadOfficeRecord(office + ".GIN");
         const std::string fullName =
-            gin ? common::RecordView(*gin).ShortStr(kConnFullName, 60, common::CodePage::kCp852) : std::string();
+            gin ? common::RecordView(*gin).ShortStr(kConnFullName, 60, common::CodePage::kCp852)
+                : std::string();
         bool add = connectionMask == 0;
         bool counts = true;
         std::uint16_t flags = mark ? flagBits : 0;
@@ -164,7 +184,9 @@ int NactiUradyDlePripony(std::string_view extension, SmallPOList& list, bool mar
             }
         }
         if (!add) continue;
-        if (const int r = DoAddPOToSmallPoList(office, fullName, kNoConnectionType, list, false, flags); r != 0) return r;
+        if (const int r = DoAddPOToSmallPoList(office, fullName, kNoConnectionType, list, false, flags);
+            r != 0)
+            return r;
         if (counts) {
             int found;
             {
@@ -188,7 +210,8 @@ int DoGetADMPOList(SmallPOList& list, std::uint16_t connectionMask) {
     const struct {
         const char* ext;
         std::uint16_t bit;
-    } passes[] = {{".GOU", kHasGOU}, {".GIN", kHasGIN}, {".GID", kHasGID}, {".SEV", kHasSEV}, {".GUS", kHasGUS}};
+    } passes[] = {
+        {".GOU", kHasGOU}, {".GIN", kHasGIN}, {".GID", kHasGID}, {".SEV", kHasSEV}, {".GUS", kHasGUS}};
     int n = 0;
     for (const auto& pass : passes) {
         const int r = NactiUradyDlePripony(pass.ext, list, true, connectionMask, pass.bit);
@@ -230,24 +253,37 @@ bool UserMayUseOffice(std::string_view officeName, std::string_view userId, std:
     if (!type) return false;
     bool allowed;
     switch (*type) {
-        case 0: allowed = (options & 4) != 0; break;
+        case 0:
+            allowed = (options & 4) != 0;
+            break;
         case 1:
         case 6:
-        case 8: allowed = (options & 8) != 0; break;
+        case 8:
+            allowed = (options & 8) != 0;
+            break;
         case 2:
-        case 3: allowed = (options & 64) != 0; break;
-        case 4: allowed = true; break;
+        case 3:
+            allowed = (options & 64) != 0;
+            break;
+        case 4:
+            allowed = true;
+            break;
         case 5:
         case 7:
-        case 9: allowed = (options & (4 | 8)) != 0; break;
-        default: allowed = false; break;
+        case 9:
+            allowed = (options & (4 | 8)) != 0;
+            break;
+        default:
+            allowed = false;
+            break;
     }
     if (!allowed) return false;
     const auto entries = ReadOfficeEntries(officeName);
     if (!entries || entries->size() < kOfficeEntrySize) return true;
     const common::RecordView v(*entries);
     const std::uint32_t number = UserNumber(userId);
-    for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= entries->size(); off += kOfficeEntrySize)
+    for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= entries->size();
+         off += kOfficeEntrySize)
         if (v.U32(off) == number) return v.U8(off + 4) == 1;
     return v.U32(0) == 1;
 }
@@ -265,7 +301,8 @@ int DoSetUserPOList(const SmallPOList& list, std::uint16_t /*options*/, std::str
             common::RecordWriter(table).U32(0, 1);
         }
         bool found = false;
-        for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= table.size(); off += kOfficeEntrySize) {
+        for (std::size_t off = kOfficeEntrySize; off + kOfficeEntrySize <= table.size();
+             off += kOfficeEntrySize) {
             if (common::RecordView(table).U32(off) == number) {
                 table[off + 4] = access;
                 found = true;

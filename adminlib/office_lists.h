@@ -42,8 +42,8 @@ int DoAddPOToSmallPoList(std::string_view name, std::string_view fullName, std::
                          SmallPOList& list, bool changed, std::uint16_t flags);
 void DoDisposeSmallPOList(SmallPOList& list);
 // One pass over the files "*<extension>" of the gateway directory (see the list's rules).
-int NactiUradyDlePripony(std::string_view extension, SmallPOList& list, bool mark, std::uint16_t connectionMask,
-                         std::uint16_t flagBits);
+int NactiUradyDlePripony(std::string_view extension, SmallPOList& list, bool mark,
+                         std::uint16_t connectionMask, std::uint16_t flagBits);
 int DoGetADMPOList(SmallPOList& list, std::uint16_t connectionMask);
 int GetADMPOList(SmallPOList& list);
 // The offices with flags 1 where the user may use them.

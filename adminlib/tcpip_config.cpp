@@ -12,7 +12,9 @@
 namespace adminlib {
 namespace {
 
-std::string TcpPath() { return GetLaunchDir() + "MVYX.TCP"; }
+std::string TcpPath() {
+    return GetLaunchDir() + "MVYX.TCP";
+}
 
 std::int32_t SmallerLimit(std::int32_t a, std::int32_t b) {
     if (a < 0 && b < 0) return -1;
@@ -24,7 +26,8 @@ std::int32_t SmallerLimit(std::int32_t a, std::int32_t b) {
 ConnectionBlock EmiBlock(int kind) {
     ConnectionBlock b{};
     if (const std::uint8_t* rec = GetEMIRecord())
-        std::memcpy(b.data(), rec + kEmiConnectionBlocks + kConnectionBlockSize * static_cast<std::size_t>(kind),
+        std::memcpy(b.data(),
+                    rec + kEmiConnectionBlocks + kConnectionBlockSize * static_cast<std::size_t>(kind),
                     kConnectionBlockSize);
     return b;
 }
@@ -94,18 +97,33 @@ bool EffectiveBlock(int connectionType, ConnectionBlock& out, const TcpRecord* t
     ConnectionBlock tcpBlock{};
     std::memcpy(tcpBlock.data(), tcpRecord->data(), kConnectionBlockSize);
     switch (connectionType) {
-        case ctDialUp: out = EmiBlock(kBlockDialUp); break;
-        case ctX25: out = EmiBlock(kBlockX25); break;
+        case ctDialUp:
+            out = EmiBlock(kBlockDialUp);
+            break;
+        case ctX25:
+            out = EmiBlock(kBlockX25);
+            break;
         case ctServer1:
-        case ctServer2: out = EmiBlock(kBlockServer); break;
-        case ctDialUpX25: out = CombineBlocks(EmiBlock(kBlockDialUp), EmiBlock(kBlockX25)); break;
-        case ctTCPIP: out = tcpBlock; break;
-        case ctDialUpTCPIP: out = CombineBlocks(EmiBlock(kBlockDialUp), tcpBlock); break;
-        case ctX25TCPIP: out = CombineBlocks(EmiBlock(kBlockX25), tcpBlock); break;
+        case ctServer2:
+            out = EmiBlock(kBlockServer);
+            break;
+        case ctDialUpX25:
+            out = CombineBlocks(EmiBlock(kBlockDialUp), EmiBlock(kBlockX25));
+            break;
+        case ctTCPIP:
+            out = tcpBlock;
+            break;
+        case ctDialUpTCPIP:
+            out = CombineBlocks(EmiBlock(kBlockDialUp), tcpBlock);
+            break;
+        case ctX25TCPIP:
+            out = CombineBlocks(EmiBlock(kBlockX25), tcpBlock);
+            break;
         case ctDialUpX25TCPIP:
             out = CombineBlocks(CombineBlocks(EmiBlock(kBlockDialUp), EmiBlock(kBlockX25)), tcpBlock);
             break;
-        default: break;  // routing offices and unknown types: no block
+        default:
+            break;  // routing offices and unknown types: no block
     }
     return true;
 }

@@ -25,12 +25,18 @@ inline constexpr std::size_t kMinMessages = 700;   // 16-bit signed
 inline constexpr std::size_t kWaitStandard = 702;  // 16-bit signed
 inline constexpr std::size_t kExportList = 704;    // string[8]
 inline constexpr std::size_t kWaitLow = 714;       // 16-bit signed
-inline constexpr std::size_t LineKind(int k) { return 716 + 4 * static_cast<std::size_t>(k - 1); }  // k = 1..8
+inline constexpr std::size_t LineKind(int k) {
+    return 716 + 4 * static_cast<std::size_t>(k - 1);
+}  // k = 1..8
 }  // namespace block
 
 namespace tcp {
-inline constexpr std::size_t Address(int k) { return k == 1 ? 956 : 1022 + 49 * static_cast<std::size_t>(k - 2); }  // string[48]
-inline constexpr std::size_t Port(int k) { return k == 1 ? 1005 : 1365 + 17 * static_cast<std::size_t>(k - 2); }    // string[16]
+inline constexpr std::size_t Address(int k) {
+    return k == 1 ? 956 : 1022 + 49 * static_cast<std::size_t>(k - 2);
+}  // string[48]
+inline constexpr std::size_t Port(int k) {
+    return k == 1 ? 1005 : 1365 + 17 * static_cast<std::size_t>(k - 2);
+}  // string[16]
 inline constexpr char kDefaultPort[] = "mailvyx";
 }  // namespace tcp
 
@@ -40,8 +46,16 @@ enum ConnectionKindBlock : int { kBlockDialUp = 0, kBlockX25 = 1, kBlockServer =
 
 // Connection types (CConnectionType).
 enum ConnectionType : int {
-    ctDialUp = 0, ctX25 = 1, ctServer1 = 2, ctServer2 = 3, ctRetra = 4, ctDialUpX25 = 5, ctTCPIP = 6,
-    ctDialUpTCPIP = 7, ctX25TCPIP = 8, ctDialUpX25TCPIP = 9,
+    ctDialUp = 0,
+    ctX25 = 1,
+    ctServer1 = 2,
+    ctServer2 = 3,
+    ctRetra = 4,
+    ctDialUpX25 = 5,
+    ctTCPIP = 6,
+    ctDialUpTCPIP = 7,
+    ctX25TCPIP = 8,
+    ctDialUpX25TCPIP = 9,
 };
 
 using ConnectionBlock = std::array<std::uint8_t, kConnectionBlockSize>;

@@ -25,7 +25,7 @@ namespace admintest {
 namespace fs = std::filesystem;
 
 class AdminOfficeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         storetest::OfficeFixture::Reset();
         adminlib::ResetAdminSession();
@@ -65,7 +65,8 @@ protected:
     // The usual office: the supervisor and one user, opened by the supervisor.
     void OpenStandardOffice() {
         MakeOffice();
-        AddUsers({{"SUPERVISOR", "00000001", "Správce"}, {"NOVAK", "00001A2B", "Jan Novák"}}, {"ADMIN", "TAJNE"});
+        AddUsers({{"SUPERVISOR", "00000001", "Správce"}, {"NOVAK", "00001A2B", "Jan Novák"}},
+                 {"ADMIN", "TAJNE"});
         ASSERT_EQ(adminlib::InitMailVyx(Dir(), "supervisor", "admin"), 0);
     }
 

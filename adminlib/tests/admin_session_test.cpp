@@ -2,12 +2,12 @@
 
 #include "adminlib/admin_helpers.h"
 #include "adminlib/admin_log.h"
-#include "adminlib/assoc.h"
-#include "adminlib/field_scrambler.h"
 #include "adminlib/admin_session.h"
+#include "adminlib/assoc.h"
 #include "adminlib/core_binding.h"
-#include "adminlib/mail_rights.h"
 #include "adminlib/counterpart_files.h"
+#include "adminlib/field_scrambler.h"
+#include "adminlib/mail_rights.h"
 #include "adminlib/office_lists.h"
 #include "adminlib/tcpip_config.h"
 
@@ -128,7 +128,9 @@ TEST_F(SessionTest, EveryOfficeRoutineRefusesWithoutSession) {
         [&] { return SaveTCPIPConfig(DefaultTcpRecord()); },
         [&] { return DoGetADMPOList(offices, 0); },
         [&] { return DoGetUserPOList(offices, 0xFF, "00001A2B"); },
-        [&] { return DoSetUserPOList({{"JINY", "", 1, 0, true}}, 0, "00001A2B"); },
+        [&] {
+            return DoSetUserPOList({{"JINY", "", 1, 0, true}}, 0, "00001A2B");
+        },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](), kErrMailIsNotInitialized) << i;
     EXPECT_FALSE(UserMayUseOffice("JINY", "00001A2B", 0xFF));
@@ -201,9 +203,14 @@ TEST(AdminHelpers, NumbersTextsAndCodePages) {
     EXPECT_EQ(IntToStrPadded(7, 3), "  7");
     EXPECT_EQ(HexStrToInt("1a 2B"), 0x1A2Bu);
     EXPECT_EQ(DateTimeRecToFileDate(2023, 2, 30, 0, 0, 0), 0x00210000u);
-    EXPECT_EQ(ConvertWinToDos("a\x96" "b"), "a-b");
+    EXPECT_EQ(ConvertWinToDos("a\x96"
+                              "b"),
+              "a-b");
     EXPECT_EQ(ConvertDosToWin("\xF2\xFE"), "\xB8\x95");
-    EXPECT_EQ(UpperCaseNational("\x9F" "ab\xFE"), "\xAC" "AB ");
+    EXPECT_EQ(UpperCaseNational("\x9F"
+                                "ab\xFE"),
+              "\xAC"
+              "AB ");
     EXPECT_EQ(GetBinderyObjectDisplayName("Jan Novák", "JNOVAK"), "Jan Novák (JNOVAK)");
     EXPECT_EQ(GetBinderyObjectDisplayName("", "JNOVAK"), "JNOVAK");
     EXPECT_EQ(CompareUnsigned(0xFFFFFFFFu, 1), 1);
@@ -223,9 +230,10 @@ using namespace adminlib;
 using admintest::AdminOfficeTest;
 
 class RmSessionTest : public AdminOfficeTest {
-protected:
+  protected:
     void MakeRmOffice(const std::string& configuredUser) {
-        for (const char* sub : {"POSTA", "SCHRANKY", "ARCHIV", "GATE"}) std::filesystem::create_directories(base_ / sub);
+        for (const char* sub : {"POSTA", "SCHRANKY", "ARCHIV", "GATE"})
+            std::filesystem::create_directories(base_ / sub);
         auto rec = storetest::OfficeFixture::NewRecord(base_, {});
         common::RecordWriter(rec).ShortStr(1141, 30, configuredUser);
         wmcore::SetMailType(wmcore::kMailRm);
@@ -253,7 +261,9 @@ TEST_F(RmSessionTest, NamedOpeningContinuesAsLoggedUser) {
 TEST_F(RmSessionTest, SupervisorGetsTheAdministratorRight) {
     MakeRmOffice("SUPERVISOR");
     ASSERT_EQ(InitMailVyxLoggedUser(Dir()), 0);
-    EXPECT_EQ(common::RecordView(std::span<const std::uint8_t>(GetEMIRecord(), kEmiRecordSize + 4)).U32(kEmiRecordSize), 1u);
+    EXPECT_EQ(common::RecordView(std::span<const std::uint8_t>(GetEMIRecord(), kEmiRecordSize + 4))
+                  .U32(kEmiRecordSize),
+              1u);
     EXPECT_EQ(SupervisorId(), "00000001");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "admin_office.h"
 #include "adminlib/admin_helpers.h"
 #include "adminlib/core_binding.h"
 #include "adminlib/counterpart_files.h"
@@ -9,7 +10,6 @@
 #include "adminlib/net_user_list.h"
 #include "adminlib/office_lists.h"
 #include "adminlib/tcpip_config.h"
-#include "admin_office.h"
 #include "common/atomic_file.h"
 #include "outside/wmcore/session.h"
 
@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 using CounterpartTest = AdminOfficeTest;
 
-common::RecordView View(std::span<const std::uint8_t> r) { return common::RecordView(r); }
+common::RecordView View(std::span<const std::uint8_t> r) {
+    return common::RecordView(r);
+}
 
 bool AllBytes(std::span<const std::uint8_t> r, std::size_t off, std::size_t len, std::uint8_t value) {
     return std::all_of(r.begin() + off, r.begin() + off + len, [&](std::uint8_t b) { return b == value; });
@@ -77,7 +79,9 @@ TEST_F(CounterpartTest, TcpRecordDefaultAndDamagedFile) {
     EXPECT_EQ(tcp::Address(8) + 49, tcp::Port(2));
     EXPECT_TRUE(AllBytes(r, 1022, kTcpRecordSize - 1022, 0));
 
-    ASSERT_EQ(UpdateTCPIPConfig([](TcpRecord& t) { common::RecordWriter(t).ShortStr(tcp::Address(1), 48, "10.0.0.1"); }), 0);
+    ASSERT_EQ(UpdateTCPIPConfig(
+                  [](TcpRecord& t) { common::RecordWriter(t).ShortStr(tcp::Address(1), 48, "10.0.0.1"); }),
+              0);
     EXPECT_EQ(fs::file_size(base_ / "MVYX.TCP"), kTcpRecordSize);
     ASSERT_EQ(GetTCPIPConfig(r), 0);
     EXPECT_EQ(View(r).ShortStr(tcp::Address(1), 48), "10.0.0.1");
@@ -117,7 +121,8 @@ TEST_F(CounterpartTest, DefaultRecordsOfANewCounterpart) {
     EXPECT_EQ(type, ctDialUpTCPIP);
     EXPECT_EQ(counterpart, EmptyCounterpartRecord());
     EXPECT_TRUE(AllBytes(counterpart, conn::kInTimes, 672, 1));
-    EXPECT_EQ(std::count(counterpart.begin(), counterpart.end(), 0), static_cast<long>(kOfficeConnRecordSize - 672));
+    EXPECT_EQ(std::count(counterpart.begin(), counterpart.end(), 0),
+              static_cast<long>(kOfficeConnRecordSize - 672));
 
     const auto y = View(your);
     EXPECT_EQ(y.ShortStr(conn::kVersion, 4), "2.00");
@@ -126,10 +131,10 @@ TEST_F(CounterpartTest, DefaultRecordsOfANewCounterpart) {
     EXPECT_EQ(y.U16(conn::kConnectionType), ctDialUpTCPIP);
     EXPECT_EQ(y.ShortStr(conn::Phone(8), 40), "tel8");
     EXPECT_EQ(y.ShortStr(conn::Phone2(1), 40), "pob1");
-    EXPECT_EQ(y.U16(conn::kFlags), 0x0008);           // 0x000F and the TCP/IP record's 8
-    EXPECT_EQ(y.I32(conn::kMaxOutSize), 5000);        // 5000 against no limit
+    EXPECT_EQ(y.U16(conn::kFlags), 0x0008);     // 0x000F and the TCP/IP record's 8
+    EXPECT_EQ(y.I32(conn::kMaxOutSize), 5000);  // 5000 against no limit
     EXPECT_EQ(y.I32(conn::kMaxInSize), -1);
-    EXPECT_EQ(y.I16(conn::kMinMessages), 0);          // the smaller of 0 and 1
+    EXPECT_EQ(y.I16(conn::kMinMessages), 0);  // the smaller of 0 and 1
     EXPECT_EQ(y.I16(conn::kWaitStandard), 30);
     EXPECT_EQ(y.ShortStr(conn::PortOf(1), 16), "mailvyx");
     EXPECT_TRUE(AllBytes(your, conn::kInTimes, 672, 1));

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "admin_office.h"
 #include "adminlib/admin_lock.h"
 #include "adminlib/core_binding.h"
 #include "adminlib/emi_save.h"
 #include "adminlib/mail_rights.h"
-#include "admin_office.h"
 #include "common/atomic_file.h"
 #include "outside/wmcore/paths.h"
 
@@ -26,7 +26,9 @@ std::vector<std::uint8_t> SessionCopy() {
     return std::vector<std::uint8_t>(GetEMIRecord(), GetEMIRecord() + kEmiRecordSize);
 }
 
-std::string FileBytes(const fs::path& p) { return testsupport::ReadFile(p); }
+std::string FileBytes(const fs::path& p) {
+    return testsupport::ReadFile(p);
+}
 
 TEST_F(SaveTest, TenSavesKeepNineBackupsAndTheRecordAsItWas) {
     OpenStandardOffice();
@@ -34,13 +36,15 @@ TEST_F(SaveTest, TenSavesKeepNineBackupsAndTheRecordAsItWas) {
     auto record = SessionCopy();
     std::vector<std::string> saved;
     for (int i = 0; i < 10; ++i) {
-        common::RecordWriter(record).ShortStr(1337, 60, "Pošta " + std::to_string(i), common::CodePage::kCp852);
+        common::RecordWriter(record).ShortStr(1337, 60, "Pošta " + std::to_string(i),
+                                              common::CodePage::kCp852);
         const auto before = record;
         ASSERT_EQ(SaveEMIConfiguration(record, false, ""), 0);
         EXPECT_EQ(record, before) << i;  // coding string and coding type back in their in-memory form
         saved.push_back(FileBytes(base_ / "MVYX.EMI"));
     }
-    for (int k = 1; k <= 9; ++k) EXPECT_EQ(FileBytes(base_ / ("MVYX.EM" + std::to_string(k))), saved[9 - k]) << k;
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(FileBytes(base_ / ("MVYX.EM" + std::to_string(k))), saved[9 - k]) << k;
     EXPECT_FALSE(fs::exists(base_ / "MVYX.EM0"));
     EXPECT_FALSE(fs::exists(base_ / "MVYX.E10"));
     EXPECT_EQ(FileBytes(base_ / "MVYX.EMY"), saved[9]);
@@ -152,7 +156,8 @@ TEST_F(SaveTest, LockIsSeenByOtherProcessesAndEndsWithTheHolder) {
         EXPECT_FALSE(second.IsOpen());
         EXPECT_EQ(InChild([&] {
                       AdminLockFile other;
-                      return (IsOfficeLocked(dir) ? 1 : 0) + (LockOffice(dir, other) == kErrOfficeIsLocked ? 2 : 0);
+                      return (IsOfficeLocked(dir) ? 1 : 0) +
+                             (LockOffice(dir, other) == kErrOfficeIsLocked ? 2 : 0);
                   }),
                   3);
         UnlockOffice(dir, lock);

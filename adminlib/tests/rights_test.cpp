@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "admin_office.h"
 #include "adminlib/admin_helpers.h"
 #include "adminlib/core_binding.h"
 #include "adminlib/mail_rights.h"
 #include "adminlib/office_files.h"
 #include "adminlib/office_lists.h"
-#include "admin_office.h"
 #include "common/atomic_file.h"
 
 namespace {
@@ -18,15 +18,17 @@ using admintest::AdminOfficeTest;
 namespace fs = std::filesystem;
 
 class RightsTest : public AdminOfficeTest {
-protected:
+  protected:
     // "<name>.GOU" or ".GIN" with a connection type (and a full name).
-    void WriteConnRecord(const std::string& name, const char* ext, std::uint16_t type, const std::string& full = "") {
+    void WriteConnRecord(const std::string& name, const char* ext, std::uint16_t type,
+                         const std::string& full = "") {
         OfficeConnRecord r = EmptyOfficeConnRecord();
         common::RecordWriter(r).U16(conn::kConnectionType, type);
         common::RecordWriter(r).ShortStr(conn::kFullName, 60, full, common::CodePage::kCp852);
         testsupport::WriteFile(Gate() / (name + ext), std::string(r.begin(), r.end()));
     }
-    void WriteGus(const std::string& name, const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
+    void WriteGus(const std::string& name,
+                  const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
         std::string bytes(entries.size() * 5, '\0');
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::uint32_t n = entries[i].first;
@@ -75,13 +77,15 @@ TEST_F(RightsTest, DefaultRightsAgainstTheTable) {
 TEST_F(RightsTest, TablesHoldEveryUser) {
     OpenStandardOffice();
     RightsList list;
-    for (std::uint32_t i = 0; i < 2500; ++i) list.push_back({IntToHex8(0x100 + i), static_cast<std::uint16_t>(i)});
+    for (std::uint32_t i = 0; i < 2500; ++i)
+        list.push_back({IntToHex8(0x100 + i), static_cast<std::uint16_t>(i)});
     ASSERT_EQ(StoreUserListMailRights(list), 0);
     std::uint16_t rights = 0;
     ASSERT_EQ(LookUpUserMailRights(IntToHex8(0x100 + 2400), rights), 0);
     EXPECT_EQ(rights, 2400);
     RightsList boxes;
-    for (std::uint32_t i = 0; i < 2500; ++i) boxes.push_back({"S" + IntToHex8(i + 1).substr(1), static_cast<std::uint16_t>(i)});
+    for (std::uint32_t i = 0; i < 2500; ++i)
+        boxes.push_back({"S" + IntToHex8(i + 1).substr(1), static_cast<std::uint16_t>(i)});
     ASSERT_EQ(StorePostBoxListRights(boxes), 0);
     EXPECT_EQ(fs::file_size(base_ / kPostBoxRightsFile), kPscHeaderSize + 2500 * kPscEntrySize);
     ASSERT_EQ(LookUpPostBoxMailRights("S00009C4", rights), 0);  // box 2500
@@ -98,7 +102,9 @@ TEST_F(RightsTest, PostBoxRightsFile) {
     ASSERT_EQ(StorePostBoxMailRights("S0000008", 0x0300), 0);
     auto bytes = testsupport::ReadFile(base_ / kPostBoxRightsFile);
     ASSERT_EQ(bytes.size(), 7u + 12u);
-    EXPECT_EQ(bytes.substr(0, 7), std::string("\x04" "2.00\x02\x00", 7));
+    EXPECT_EQ(bytes.substr(0, 7), std::string("\x04"
+                                              "2.00\x02\x00",
+                                              7));
     // Entries are scrambled in the file.
     std::uint8_t e[6];
     std::memcpy(e, bytes.data() + 13, 6);
@@ -120,21 +126,26 @@ TEST_F(RightsTest, PostBoxRightsFile) {
     EXPECT_EQ(FillPostBoxListRights(list), kErrReadPostBoxRights);
     EXPECT_EQ(list[1].rights, 0x0002);
     EXPECT_EQ(StorePostBoxMailRights("S0000008", 1), kErrReadPostBoxRights);
-    testsupport::WriteFile(base_ / kPostBoxRightsFile, "\x04" "1.00" + std::string(2, '\0'));
+    testsupport::WriteFile(base_ / kPostBoxRightsFile,
+                           "\x04"
+                           "1.00" +
+                               std::string(2, '\0'));
     EXPECT_EQ(LookUpPostBoxMailRights("S0000008", rights), kErrReadPostBoxRights);
 }
 
 TEST_F(RightsTest, UserMayUseOfficeMatrix) {
     OpenStandardOffice();
-    for (int type = 0; type <= 10; ++type) WriteConnRecord("T" + std::to_string(type), ".GOU", static_cast<std::uint16_t>(type));
+    for (int type = 0; type <= 10; ++type)
+        WriteConnRecord("T" + std::to_string(type), ".GOU", static_cast<std::uint16_t>(type));
     // Connection type -> the option bits that admit the user (none: never).
     const std::vector<std::pair<int, std::vector<std::uint16_t>>> cases = {
-        {0, {4}}, {1, {8}}, {2, {64}}, {3, {64}}, {4, {0, 4, 8, 64}}, {5, {4, 8}},
-        {6, {8}}, {7, {4, 8}}, {8, {8}}, {9, {4, 8}}, {10, {}}};
+        {0, {4}},    {1, {8}}, {2, {64}},   {3, {64}}, {4, {0, 4, 8, 64}}, {5, {4, 8}}, {6, {8}},
+        {7, {4, 8}}, {8, {8}}, {9, {4, 8}}, {10, {}}};
     for (const auto& [type, admitted] : cases) {
         for (std::uint16_t bits : {0, 4, 8, 64}) {
             const bool expected = std::find(admitted.begin(), admitted.end(), bits) != admitted.end();
-            EXPECT_EQ(UserMayUseOffice("T" + std::to_string(type), "00001A2B", bits), expected) << type << "/" << bits;
+            EXPECT_EQ(UserMayUseOffice("T" + std::to_string(type), "00001A2B", bits), expected)
+                << type << "/" << bits;
         }
         // Option bit 1 and the supervisor are always admitted.
         EXPECT_TRUE(UserMayUseOffice("T" + std::to_string(type), "00001A2B", 1));
@@ -176,8 +187,8 @@ TEST_F(RightsTest, OfficeListsAndUserAccess) {
     EXPECT_EQ(list[2].flags, kHasGOU | kHasGIN);
     EXPECT_EQ(list[2].fullName, "Alfa s.r.o.");
     EXPECT_EQ(list[2].connectionType, 6);
-    EXPECT_EQ(status, (std::vector<std::string>{"Nalezen 1 úřad...", "Nalezeny 2 úřady...", "Nalezeny 3 úřady...",
-                                                "Určuji způsoby spojení..."}));
+    EXPECT_EQ(status, (std::vector<std::string>{"Nalezen 1 úřad...", "Nalezeny 2 úřady...",
+                                                "Nalezeny 3 úřady...", "Určuji způsoby spojení..."}));
 
     // A connection mask keeps the offices of matching kinds (ALFA through its own record's kind).
     ASSERT_EQ(DoGetADMPOList(list, Spoj2XSpoj(6)), 0);
