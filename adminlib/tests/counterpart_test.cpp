@@ -300,6 +300,10 @@ TEST_F(CounterpartTest, CoreTextsChecksumAndDomains) {
     EXPECT_EQ(FindUserInUserList(3), 1);
     testsupport::WriteFile(base_ / "MVYX.USR", std::string(300, 'x'));
     EXPECT_EQ(FindUserInUserList(2), -2);
+    wmcore::Network().netWareServers["NW1"] = {};
+    EXPECT_EQ(GetNetwarePath("\\\\NW1\\SYS\\POSTA\\X"), "NW1/SYS:POSTA\\X");
+    EXPECT_EQ(GetNetwarePath("\\\\NT1\\SYS\\POSTA"), "");
+    EXPECT_EQ(GetNetwarePath(Dir()), "");
     std::string id;
     EXPECT_EQ(FindLANUser("NOVAK", id), 0);
     EXPECT_EQ(id, "00001A2B");
