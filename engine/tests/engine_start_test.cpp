@@ -1,0 +1,154 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "compat/win/ini.h"
+#include "engine/config_sections.h"
+#include "start_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class EngineStart : public EngineTest {};
+
+TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
+    MakeOffice();
+    engine::TServerSettings s = QuietSettings(3);
+    s.LogFileDays = 9;
+    WriteSettings(s, 3);
+    testsupport::WriteFile(officeDir_ / "circuitgw.i03", "[Net2Phone]\r\nPort=6801\r\nPriCall=pri.example.cz\r\n"
+                                                         "AltCall=alt.example.cz 6801\r\n");
+
+    ASSERT_EQ(Init({"/CG:3", "/EMI:" + officeDir_.string()}), engine::kStartOk);
+
+    EXPECT_EQ(engine::Engine().ConfigGroup, 3);
+    EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.c03");
+    EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.i03");
+    EXPECT_EQ(engine::Engine().Settings.LogFileDays, 9);  // block 2 of mxhub.c03
+    EXPECT_EQ(dnslookup::control::Net2PhoneHosts(),
+              std::string("pri.example.cz hostip\0alt.example.cz 6801\0\0", 43));
+
+    const std::string ini = (officeDir_ / "msvyx.ini").string();
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "MainMode", "", ini), "TCPIP");
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "SubMode", "", ini), "MailVyx");
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "RunMainConfig", "", ini), "0");
+    EXPECT_TRUE(mailxfer::OfficeOpen());
+    EXPECT_TRUE(engine::RunState().EngineStarted);
+    EXPECT_TRUE(Logged("")) << "the START separator is preceded by an empty line";
+    bool startLine = false;
+    for (const auto& line : LogTexts()) startLine |= line.find("MailVyx MESSAGING SERVER v. 4.0 START ---") != std::string::npos;
+    EXPECT_TRUE(startLine);
+}
+
+TEST_F(EngineStart, ExistingIniIsNotRewrittenForTheGroup) {
+    MakeOffice();
+    testsupport::WriteFile(officeDir_ / "msvyx.ini", "[gvyxpc1]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\n");
+    WriteSettings(QuietSettings(4), 4);
+    ASSERT_EQ(Init({"/CG:4", "/EMI:" + officeDir_.string()}), engine::kStartOk);
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc4", "MainMode", "", (officeDir_ / "msvyx.ini").string()), "");
+}
+
+TEST_F(EngineStart, MissingOfficeAsksAndCancelEndsTheProgram) {
+    // No mvyx.emi in the program folder: the office dialog comes at once, without an error.
+    ui_.officeDirAnswers = {std::string(), std::nullopt};
+    EXPECT_EQ(Init(), engine::kStartOfficeCancelled);
+    EXPECT_TRUE(engine::RunState().EndProgram);
+    EXPECT_TRUE(ui_.errors.empty());
+    EXPECT_EQ(ui_.officeDirRecent.size(), 2u) << "an empty answer asks again";
+    EXPECT_FALSE(engine::RunState().EngineStarted);
+}
+
+TEST_F(EngineStart, ConfirmedOfficeIsOpenedAndRemembered) {
+    MakeOffice();
+    WriteSettings(QuietSettings());
+    ui_.officeDirAnswers = {officeDir_.string()};
+    ASSERT_EQ(Init(), engine::kStartOk);
+    EXPECT_EQ(engine::OfficeDirText(), Office());
+    EXPECT_TRUE(engine::RunState().MailTransferRunning);
+}
+
+TEST_F(EngineStart, UnreadableOfficeIsReportedAndTheDialogOffered) {
+    MakeOffice();
+    mailxfer::control::SetNextResult("OpenMailOffice", mailxfer::kOfficeUnreadable);
+    EXPECT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOfficeCancelled);
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_EQ(ui_.errors[0], "Chyba při čtení MailVyx konfigurace\rz\"" + Office() + "\" !");
+}
+
+TEST_F(EngineStart, SocketFailureEndsWithResultTwo) {
+    MakeOffice();
+    mailxfer::control::SetNextResult("OpenMailOffice", mailxfer::kOfficeSocketsFailed);
+    EXPECT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartSocketsFailed);
+    EXPECT_THAT(ui_.errors, ElementsAre("Chyba při inicializaci Windows Sockets!"));
+    EXPECT_TRUE(engine::RunState().EndProgram);
+}
+
+TEST_F(EngineStart, UnknownConfigurationNameDeclinedEndsWithResultEight) {
+    MakeOffice();
+    testsupport::WriteFile(officeDir_ / "msvyx.ini",
+                           "[gvyxpc1]\r\nKonfigName=\r\n[gvyxpc2]\r\nKonfigName=Sklad\r\n");
+    ui_.yesNoAnswers = {false};
+    EXPECT_EQ(Init({"/EMI:" + officeDir_.string(), "/CN:Nic"}), engine::kStartNoSuchConfig);
+    EXPECT_TRUE(Logged("Neexistující konfigurace - program bude ukončen!"));
+    ASSERT_EQ(ui_.configChoices.size(), 1u);
+    EXPECT_THAT(ui_.configChoices[0], ElementsAre("Implicitní konfigurace", "Sklad"));
+    EXPECT_THAT(ui_.transcript, Contains("Potvrzení: Vámi zadaná konfigurace \"Nic\" neexistuje. Přejete si ji založit?"));
+}
+
+TEST_F(EngineStart, ConfigurationNamesFindOrCreateTheirGroup) {
+    MakeOffice();
+    testsupport::WriteFile(officeDir_ / "msvyx.ini",
+                           "[gvyxpc1]\r\nKonfigName=\r\n[GVYXPC2]\r\nKonfigName= Sklad \r\n[gvyxpc4]\r\nKonfigName=x\r\n");
+    engine::SetOfficeDirText(Office());
+    EXPECT_EQ(engine::FindConfigByName(" Sklad"), 2);
+    EXPECT_TRUE(ui_.transcript.empty());
+
+    ui_.yesNoAnswers = {true};
+    EXPECT_EQ(engine::FindConfigByName("Nová"), 3) << "the lowest free number";
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "KonfigName", "", (officeDir_ / "msvyx.ini").string()), "Nová");
+
+    ui_.yesNoAnswers = {false};
+    ui_.configChoiceAnswers = {std::size_t{2}};
+    EXPECT_EQ(engine::FindConfigByName("sklad"), 4) << "names are compared case-sensitively";
+    EXPECT_EQ(engine::RunState().ConfigName, "x");
+}
+
+TEST_F(EngineStart, ConfigOnlyStartsNothingAndWritesNoStartLine) {
+    MakeOffice();
+    engine::TServerSettings s = QuietSettings();
+    s.SMTPServerOn = engine::kOn;
+    s.SMTPPort = 0;
+    WriteSettings(s);
+    engine::RunState().ConfigOnly = true;
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOk);
+    EXPECT_FALSE(engine::RunState().EngineStarted);
+    EXPECT_FALSE(mailxfer::control::Running(mailxfer::Server::kSMTP));
+    for (const auto& line : LogTexts()) EXPECT_EQ(line.find("START"), std::string::npos);
+}
+
+TEST_F(EngineStart, MissingBlockFileRunsTheWizardAndGatewayFlagsStartTheGateway) {
+    MakeOffice();
+    // A main gateway configuration with the MailVyx service starts the gateway thread.
+    std::vector<std::uint8_t> record(gwcore::kFaxGlobSize);
+    gwcore::FaxGlob rec(record.data(), gwcore::kFaxGlobSize);
+    gwcore::SetFaxGlobDefaults(rec);
+    gwcore::Put32(rec, gwcore::kServiceFlagsOffset, 0x2);
+    gwcore::Put16(rec, gwcore::kQueueIntervalOffset, 3);
+    ASSERT_EQ(gwcore::GateWriteConfiguration(rec, Office(), 1), 1);
+
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string(), "/hide", "/CN:x", "-CG:1"}), engine::kStartOk);
+    EXPECT_THAT(ui_.wizardRuns, ElementsAre(true));
+    EXPECT_EQ(engine::RunState().QueueCountdown, 180);
+    EXPECT_TRUE(engine::IsGateStarted());
+    EXPECT_THAT(engine::GateArguments(), ElementsAre(ProgramPath(), "/emi:" + Office(), "/hide", "-CG:1"));
+    Pump();
+    EXPECT_TRUE(Logged("INTR: INTRANET služba spuštěna."));
+    engine::EngineDone();
+    EXPECT_FALSE(engine::IsGateStarted());
+}
+
+}  // namespace
+}  // namespace enginetest
