@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "engine/engine_state.h"
@@ -74,7 +75,11 @@ std::string ProxyIniPath() {
 win::IniDocument LoadProxyIni() { return LoadProxyIni(ProxyIniPath()); }
 
 win::IniDocument LoadProxyIni(std::string_view file) {
-    if (auto doc = win::LoadIniFile(file)) return std::move(*doc);
+    // Something that is no readable file (a folder in its place) counts as a missing file.
+    try {
+        if (auto doc = win::LoadIniFile(file)) return std::move(*doc);
+    } catch (const std::exception&) {
+    }
     return {};
 }
 
