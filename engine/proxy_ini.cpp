@@ -110,6 +110,20 @@ int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::strin
     return kept == -1 ? IniInt(ini, section, key, def) : kept;
 }
 
+ProxyIniFacts ProxyIniFactsOf(const win::IniDocument& ini) {
+    ProxyIniFacts f;
+    f.FTPPort = IniInt(ini, "Proxy", "FTPPort", 0) != 0;
+    f.TelnetPort = IniInt(ini, "Proxy", "TelnetPort", 0) != 0;
+    f.Net2PhonePort = IniInt(ini, "Net2Phone", "Port", 0) != 0;
+    f.WWWProxy = IniInt(ini, "wwwserver0", "proxy", 0) != 0;
+    f.WWWServer0 = IniInt(ini, "wwwserver0", "www", 0) != 0;
+    f.WWWServer1 = IniInt(ini, "wwwserver1", "www", 0) != 0;
+    f.LDAPPort = IniInt(ini, "ldap", "port", 0) != 0;
+    return f;
+}
+
+ProxyIniFacts ReadProxyIniFactsFromIni() { return ProxyIniFactsOf(LoadProxyIni()); }
+
 std::string IniIPText(std::uint32_t address) { return address == 0 ? "*" : IPToStr(address); }
 
 }  // namespace engine

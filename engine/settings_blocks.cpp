@@ -6,6 +6,7 @@
 #include "engine/blockfile.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
+#include "engine/proxy_ini.h"
 
 namespace engine {
 namespace {
@@ -15,8 +16,7 @@ std::mutex& SourceLock() {
     return lock;
 }
 
-// The proxy services' INI file is not read yet: nothing in it counts as set.
-ProxyIniFacts ReadProxyIniFactsFromFile() { return {}; }
+ProxyIniFacts ReadProxyIniFactsFromFile() { return ReadProxyIniFactsFromIni(); }
 
 std::function<ProxyIniFacts()>& FactsSource() {
     static std::function<ProxyIniFacts()> source;

@@ -411,6 +411,33 @@ TEST_F(ServiceSave, DhcpAndGeneralSettings) {
     EXPECT_EQ(again.GeneralOriginal.AntivirusNotifyUser, "00000002");
 }
 
+TEST_F(ServiceSave, DialUpOnInitialisesAndOffHangsUpTheEnginesConnection) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    mailxfer::control::SetDialUpSupported(true);
+    mailxfer::control::SetPhoneBook({{"Firma", "Modem X"}});
+    engine::RunState().DialUpSupported = true;
+    engine::TServiceSettings s = Loaded();
+    ASSERT_EQ(s.DialUpEntryCount, 1);
+    engine::SetServiceState(s, "DIAL-UP", true);
+    s.DialUpEdited.DialUpEntry = "Firma";
+    ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
+    EXPECT_EQ(engine::RunState().ModemDeviceName, "Modem X");
+    EXPECT_FALSE(engine::RunState().Online) << "dial-up initialised, no connection yet";
+    EXPECT_TRUE(engine::IsOn(engine::Engine().Settings.DialUpOn));
+
+    engine::RunState().DialConnection = mailxfer::control::AddEstablishedConnection("Firma");
+    engine::RunState().ConnectedByEngine = true;
+    logCount_ = LogTexts().size();
+    engine::TServiceSettings t = Loaded();
+    engine::SetServiceState(t, "DIAL-UP", false);
+    ASSERT_TRUE(engine::SaveAllServiceSettings(t, true));
+    EXPECT_THAT(NewLogLines(), Contains("DIAL: Dial-up připojení \"Firma\" ukončeno."));
+    EXPECT_TRUE(engine::RunState().Online);
+    EXPECT_EQ(engine::RunState().DialConnection, 0u);
+    EXPECT_FALSE(engine::IsOn(engine::Engine().Settings.DialUpOn));
+    EXPECT_EQ(engine::Engine().Settings.DialUpServiceState, engine::kServiceOff);
+}
+
 TEST_F(ServiceSave, SmtpOptionBitsAndSmartHost) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     engine::TServiceSettings s = Loaded();
