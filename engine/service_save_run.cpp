@@ -7,7 +7,7 @@
 #include "engine/blockfile.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
-#include "engine/proxy_ini.h"
+#include "engine/service_ini.h"
 #include "engine/service_settings_save.h"
 
 namespace engine {

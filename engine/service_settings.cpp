@@ -8,7 +8,7 @@
 #include "compat/win/paths.h"
 #include "engine/engine_state.h"
 #include "engine/engine_ui.h"
-#include "engine/proxy_ini.h"
+#include "engine/service_ini.h"
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"

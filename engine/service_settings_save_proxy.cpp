@@ -9,7 +9,7 @@
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/internet_servers.h"
-#include "engine/proxy_ini.h"
+#include "engine/service_ini.h"
 #include "engine/proxy_libs.h"
 #include "engine/run_state.h"
 #include "engine/service_settings_save.h"

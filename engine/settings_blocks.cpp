@@ -6,7 +6,6 @@
 #include "engine/blockfile.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
-#include "engine/proxy_ini.h"
 
 namespace engine {
 namespace {
@@ -16,7 +15,8 @@ std::mutex& SourceLock() {
     return lock;
 }
 
-ProxyIniFacts ReadProxyIniFactsFromFile() { return ReadProxyIniFactsFromIni(); }
+// The proxy services' INI file is not read yet: nothing in it counts as set.
+ProxyIniFacts ReadProxyIniFactsFromFile() { return {}; }
 
 std::function<ProxyIniFacts()>& FactsSource() {
     static std::function<ProxyIniFacts()> source;

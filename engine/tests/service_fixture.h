@@ -14,7 +14,7 @@
 
 #include "common/codepage.h"
 #include "engine/engine_state.h"
-#include "engine/proxy_ini.h"
+#include "engine/service_ini.h"
 #include "engine/proxy_libs.h"
 #include "engine/service_settings.h"
 #include "engine/service_settings_save.h"
@@ -133,7 +133,7 @@ protected:
         engine::SetConfigFileName(officeDir_, group);
     }
 
-    fs::path IniFile(int group = 1) const { return officeDir_ / engine::ProxyIniFileName(group); }
+    fs::path IniFile(int group = 1) const { return officeDir_ / engine::ProxyIniName(group); }
     void WriteIni(const std::string& text, int group = 1) {
         testsupport::WriteFile(IniFile(group), common::Utf8ToCp1250(text));
     }

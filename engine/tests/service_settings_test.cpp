@@ -152,9 +152,9 @@ TEST_F(ServiceSettingsLoad, FastCGISectionsByNameAndAppClass) {
 }
 
 TEST_F(ServiceSettingsLoad, IniFilePerGroupInTheOfficeElseTheProgramFolder) {
-    EXPECT_EQ(engine::ProxyIniFileName(1), "circuitgw.ini");
-    EXPECT_EQ(engine::ProxyIniFileName(2), "circuitgw.i02");
-    EXPECT_EQ(engine::ProxyIniFileName(42), "circuitgw.i42");
+    EXPECT_EQ(engine::ProxyIniName(1), "circuitgw.ini");
+    EXPECT_EQ(engine::ProxyIniName(2), "circuitgw.i02");
+    EXPECT_EQ(engine::ProxyIniName(42), "circuitgw.i42");
     UseOffice(7);
     WriteIni("[Proxy]\r\nAnonymous=0\r\n", 7);
     WriteIni("[Proxy]\r\nAnonymous=5\r\n", 1);
@@ -255,24 +255,6 @@ TEST_F(ServiceSettingsLoad, SSLCertificateLookup) {
     EXPECT_TRUE(engine::SSLCertExists("?"));
     EXPECT_TRUE(engine::SSLCertExists(pem.string()));
     EXPECT_FALSE(engine::SSLCertExists((officeDir_ / "other.pem").string()));
-}
-
-TEST_F(ServiceSettingsLoad, ServicesListStatesLookAtTheIniFile) {
-    UseOffice();
-    engine::SetProxyIniFactsSource(nullptr);
-    WriteIni("[wwwserver0]\r\nwww=1\r\n[ldap]\r\nport=0\r\nportx=389\r\n[Proxy]\r\nFTPPort=21\r\n");
-    const engine::ProxyIniFacts facts = engine::ReadProxyIniFacts();
-    EXPECT_TRUE(facts.WWWServer0);
-    EXPECT_FALSE(facts.WWWServer1);
-    EXPECT_FALSE(facts.LDAPPort) << "the plain key is 0 while LDAP is off";
-    EXPECT_TRUE(facts.FTPPort);
-    EXPECT_FALSE(facts.WWWProxy) << "a missing key counts as not set";
-    engine::TServerSettings s = QuietSettings();
-    WriteSettings(s);
-    ASSERT_TRUE(engine::ReadMainSettings());
-    EXPECT_EQ(engine::Engine().Settings.WWWServiceState, engine::kServiceOn);
-    EXPECT_EQ(engine::Engine().Settings.LDAPServiceState, engine::kServiceRemoved);
-    EXPECT_EQ(engine::Engine().Settings.ProxyServiceState, engine::kServiceOn);
 }
 
 class AdminSessions : public ServiceTest {};

@@ -1,4 +1,4 @@
-#include "engine/proxy_ini.h"
+#include "engine/service_ini.h"
 
 #include <climits>
 #include <cstdint>
@@ -57,7 +57,7 @@ std::string WithSeparator(std::string dir) {
 
 }  // namespace
 
-std::string ProxyIniFileName(int group) {
+std::string ProxyIniName(int group) {
     if (group <= 1 || group > 99) return "circuitgw.ini";
     std::string name = "circuitgw.i";
     if (group < 10) name += '0';
@@ -69,7 +69,7 @@ std::string ProxyIniPath() {
     if (!named.empty()) return named;
     std::string dir = OfficeDirText();
     if (dir.empty()) dir = ProgramDirText();
-    return WithSeparator(dir) + ProxyIniFileName(Engine().ConfigGroup);
+    return WithSeparator(dir) + ProxyIniName(Engine().ConfigGroup);
 }
 
 win::IniDocument LoadProxyIni() { return LoadProxyIni(ProxyIniPath()); }
@@ -109,20 +109,6 @@ int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::strin
     const int kept = IniInt(ini, section, std::string(key) + "x", -1);
     return kept == -1 ? IniInt(ini, section, key, def) : kept;
 }
-
-ProxyIniFacts ProxyIniFactsOf(const win::IniDocument& ini) {
-    ProxyIniFacts f;
-    f.FTPPort = IniInt(ini, "Proxy", "FTPPort", 0) != 0;
-    f.TelnetPort = IniInt(ini, "Proxy", "TelnetPort", 0) != 0;
-    f.Net2PhonePort = IniInt(ini, "Net2Phone", "Port", 0) != 0;
-    f.WWWProxy = IniInt(ini, "wwwserver0", "proxy", 0) != 0;
-    f.WWWServer0 = IniInt(ini, "wwwserver0", "www", 0) != 0;
-    f.WWWServer1 = IniInt(ini, "wwwserver1", "www", 0) != 0;
-    f.LDAPPort = IniInt(ini, "ldap", "port", 0) != 0;
-    return f;
-}
-
-ProxyIniFacts ReadProxyIniFactsFromIni() { return ProxyIniFactsOf(LoadProxyIni()); }
 
 std::string IniIPText(std::uint32_t address) { return address == 0 ? "*" : IPToStr(address); }
 

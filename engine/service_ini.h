@@ -12,12 +12,11 @@
 #include <string_view>
 
 #include "compat/win/ini.h"
-#include "engine/settings_blocks.h"
 
 namespace engine {
 
 // "circuitgw.ini" for group 1, "circuitgw.i02" ... "circuitgw.i99" for the others.
-std::string ProxyIniFileName(int group);
+std::string ProxyIniName(int group);
 // The file of the running configuration: the one the start named, else the office directory's (the
 // program directory's when no office is set) for the engine's configuration group.
 std::string ProxyIniPath();
@@ -37,11 +36,6 @@ std::uint32_t IniIP(const win::IniDocument& ini, std::string_view section, std::
 // key when the "x" key is missing.
 int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::string_view key, int def,
                bool serviceOn);
-
-// What the services-list derivation needs: which of its keys hold a non-zero value (a missing key or
-// file counts as not set).
-ProxyIniFacts ProxyIniFactsOf(const win::IniDocument& ini);
-ProxyIniFacts ReadProxyIniFactsFromIni();
 
 // Values as the store writes them.
 std::string IniIPText(std::uint32_t address);  // "*" for 0, else the dotted address
