@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "outside/dirsrv/ini_read.h"
+#include "compat/win/ini.h"
 #include "outside/dirsrv/listener.h"
 #include "outside/mailxfer/office.h"
 
@@ -87,18 +87,12 @@ int UpLDAP(WindowHandle window, std::string_view credentials) {
         L().dn = dn;
         L().password = password;
         std::string ini = L().iniFile.empty() ? mailxfer::GetININame() : L().iniFile;
-        for (char& c : ini)
-            if (c == '\\') c = '/';
-        if (auto v = ReadIniValue(ini, "ldap", "port")) {
-            try {
-                port = static_cast<std::uint16_t>(std::stoi(*v));
-            } catch (...) {
-                port = kDefaultPort;
-            }
-        }
-        if (auto ip = ReadIniValue(ini, "ldap", "ip"); ip && *ip != "*") {
+        if (!ini.empty()) {
+            int p = win::GetPrivateProfileInt("ldap", "port", kDefaultPort, ini);
+            port = p >= 0 && p <= 65535 ? static_cast<std::uint16_t>(p) : kDefaultPort;
+            std::string ip = win::GetPrivateProfileString("ldap", "ip", "*", ini);
             in_addr a{};
-            if (::inet_pton(AF_INET, ip->c_str(), &a) == 1) std::memcpy(&address, &a, 4);
+            if (ip != "*" && ::inet_pton(AF_INET, ip.c_str(), &a) == 1) std::memcpy(&address, &a, 4);
         }
         if (L().portOverride) port = *L().portOverride;
     }

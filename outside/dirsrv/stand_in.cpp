@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "compat/win/window.h"
+
 namespace dirsrv {
 namespace {
 
@@ -34,8 +36,9 @@ bool Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::in
         std::lock_guard lock(S().mu);
         fn = S().post;
     }
-    if (!fn) return false;
     try {
+        // Without a window there is nobody to tell (0 would mean this thread's own queue).
+        if (!fn) return window != 0 && win::PostMessage(window, msg, wParam, lParam);
         return fn(window, msg, wParam, lParam);
     } catch (...) {
         return false;  // a failing receiver must not take the library's threads down
@@ -94,6 +97,12 @@ void SetNextResult(std::string_view op, std::int64_t result) {
 void ClearResults() {
     std::lock_guard lock(S().mu);
     S().results.clear();
+}
+
+bool InjectNotification(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::string text,
+                        std::intptr_t lParam) {
+    if (text.empty()) return Post(window, msg, wParam, lParam);
+    return PostText(window, msg, wParam, std::move(text));
 }
 
 }  // namespace control

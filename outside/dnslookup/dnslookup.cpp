@@ -188,6 +188,10 @@ int ParseBlackListEntry(std::string_view line, std::uint32_t& address, std::uint
     return 1;
 }
 
+ParseBlackListEntryProc ParseBlackListEntryByOrdinal(int ordinal) {
+    return ordinal == kParseBlackListEntryOrdinal ? &ParseBlackListEntry : nullptr;
+}
+
 void ResetLibrary() {
     {
         std::lock_guard startLock(N().startMu);

@@ -33,6 +33,12 @@ void SetNet2PhoneHosts(std::span<const std::uint8_t> list);
 // values are returned with the first octet in the low byte.
 int ParseBlackListEntry(std::string_view line, std::uint32_t& address, std::uint32_t& mask);
 
+// The parser is also reached by its export ordinal, as callers that load the library by name do.
+inline constexpr int kParseBlackListEntryOrdinal = 5;
+using ParseBlackListEntryProc = int (*)(std::string_view line, std::uint32_t& address, std::uint32_t& mask);
+// The function of an export ordinal; nullptr for an ordinal the library does not export.
+ParseBlackListEntryProc ParseBlackListEntryByOrdinal(int ordinal);
+
 namespace control {
 void SetPort(std::uint16_t port);  // 0 = any free port
 bool Running();

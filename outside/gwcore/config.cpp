@@ -3,22 +3,38 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
+#include <functional>
+#include <optional>
 
 #include "common/codepage.h"
-#include "outside/gwcore/ini_store.h"
+#include "compat/win/ini.h"
+#include "compat/win/locked_update.h"
+#include "compat/win/paths.h"
 #include "outside/gwcore/stand_in.h"
 
 namespace gwcore {
 namespace {
 
-// One writer of msvyx.ini at a time inside this process.
-std::mutex iniMu;
 std::atomic<int> debugLevel{0};
 
 std::string SectionName(std::uint8_t number) { return "gvyxpc" + std::to_string(number); }
 
-std::filesystem::path IniPath(std::string_view officeDir) { return HostPath(officeDir) / "msvyx.ini"; }
+std::string IniFile(std::string_view officeDir) { return win::IncludeTrailingBackslash(officeDir) + "msvyx.ini"; }
+
+std::optional<win::IniDocument> Load(std::string_view officeDir) { return win::LoadIniFile(IniFile(officeDir)); }
+
+// Changes the office's msvyx.ini under the file lock that every writer of it takes, so that the
+// engine's and the console's writes in between are never lost.
+bool Update(std::string_view officeDir, const std::function<void(win::IniDocument&)>& change) {
+    auto path = win::NativePath(IniFile(officeDir));
+    if (path.empty()) return false;
+    auto err = win::UpdateFileLocked(path, [&](const std::optional<std::string>& content) -> std::optional<std::string> {
+        auto doc = win::IniDocument::Parse(content ? common::Cp1250ToUtf8(*content) : std::string());
+        change(doc);
+        return common::Utf8ToCp1250(doc.Render());
+    });
+    return !err;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,9 +45,9 @@ int HexValue(char c) {
 
 int ReadLine(std::string_view kind, std::string_view officeDir, std::uint8_t number, std::uint8_t index,
              std::string& line) {
-    std::lock_guard lock(iniMu);
-    IniStore ini(IniPath(officeDir));
-    auto v = ini.Get(SectionName(number), std::string(kind) + std::to_string(index));
+    auto ini = Load(officeDir);
+    if (!ini) return 0;
+    auto v = ini->Get(SectionName(number), std::string(kind) + std::to_string(index));
     if (!v) return 0;
     line = common::CutChars(*v, kMaxConfigLine);
     return 1;
@@ -41,10 +57,12 @@ int WriteLine(std::string_view kind, std::string_view officeDir, std::uint8_t nu
               std::string_view line) {
     // A line with a line break would become two keys.
     std::string clean(line.substr(0, line.find_first_of("\r\n")));
-    std::lock_guard lock(iniMu);
-    IniStore ini(IniPath(officeDir));
-    ini.Set(SectionName(number), std::string(kind) + std::to_string(index), common::CutChars(clean, kMaxConfigLine));
-    return ini.Save() ? 1 : 0;
+    return Update(officeDir, [&](win::IniDocument& ini) {
+               ini.Set(SectionName(number), std::string(kind) + std::to_string(index),
+                       common::CutChars(clean, kMaxConfigLine));
+           })
+               ? 1
+               : 0;
 }
 
 }  // namespace
@@ -105,16 +123,15 @@ void SetFaxGlobDefaults(FaxGlob r) {
 int GateReadConfiguration(FaxGlob record, std::string_view officeDir, std::uint8_t number) {
     Record("GateReadConfiguration", officeDir, static_cast<int>(number));
     if (auto forced = TakeResult("GateReadConfiguration")) return static_cast<int>(*forced);
-    std::lock_guard lock(iniMu);
-    IniStore ini(IniPath(officeDir));
+    auto ini = Load(officeDir);
     std::string section = SectionName(number);
-    if (!ini.HasSection(section)) return 0;
-    auto stored = ini.Get(section, "GateConfig");
+    if (!ini || !ini->HasSection(section)) return 0;
+    auto stored = ini->Get(section, "GateConfig");
     if (!stored || stored->empty()) {
         FillDefaults(record);
-        auto mainMode = ini.Get(section, "MainMode");
+        auto mainMode = ini->Get(section, "MainMode");
         if (mainMode && *mainMode == "TCPIP") Put16(record, kModeOffset, kModeTCPIP);
-        if (auto name = ini.Get(section, "KonfigName")) PutText(record, kConfigNameOffset, 260, *name);
+        if (auto name = ini->Get(section, "KonfigName")) PutText(record, kConfigNameOffset, 260, *name);
         record[kNumberOffset] = number;
         return 1;
     }
@@ -139,15 +156,16 @@ int GateWriteConfiguration(ConstFaxGlob record, std::string_view officeDir, std:
         hex.push_back(kHex[b >> 4]);
         hex.push_back(kHex[b & 15]);
     }
-    std::lock_guard lock(iniMu);
-    IniStore ini(IniPath(officeDir));
     std::string section = SectionName(number);
-    // A configuration written here exists from now on: its number counts as taken.
-    if (ini.Get(section, "SubMode").value_or("").empty()) ini.Set(section, "SubMode", "MailVyx");
-    if (ini.Get(section, "MainMode").value_or("").empty())
-        ini.Set(section, "MainMode", Get16(record, kModeOffset) == kModeTCPIP ? "TCPIP" : "MODEM");
-    ini.Set(section, "GateConfig", hex);
-    return ini.Save() ? 1 : 0;
+    std::string mode = Get16(record, kModeOffset) == kModeTCPIP ? "TCPIP" : "MODEM";
+    return Update(officeDir, [&](win::IniDocument& ini) {
+               // A configuration written here exists from now on: its number counts as taken.
+               if (ini.Get(section, "SubMode").value_or("").empty()) ini.Set(section, "SubMode", "MailVyx");
+               if (ini.Get(section, "MainMode").value_or("").empty()) ini.Set(section, "MainMode", mode);
+               ini.Set(section, "GateConfig", hex);
+           })
+               ? 1
+               : 0;
 }
 
 int GateReadLocalConfig(std::string_view officeDir, std::uint8_t number, std::uint8_t index, std::string& line) {
@@ -193,15 +211,7 @@ void SetDebugLevel(int level) {
 
 int GetDebugLevel(std::string_view officeDir) {
     Record("GetDebugLevel", officeDir);
-    std::lock_guard lock(iniMu);
-    IniStore ini(IniPath(officeDir));
-    auto v = ini.Get("gvyxdebug", "DebugLevel");
-    if (!v) return 0;
-    try {
-        return std::stoi(*v);
-    } catch (...) {
-        return 0;
-    }
+    return win::GetPrivateProfileInt("gvyxdebug", "DebugLevel", 0, IniFile(officeDir));
 }
 
 int CurrentDebugLevel() { return debugLevel.load(); }

@@ -42,7 +42,28 @@ void Out(control::Output which, const std::string& text) {
         std::lock_guard lock(C().mu);
         fn = which == control::Output::kShow ? C().show : which == control::Output::kWrite ? C().write : C().error;
     }
-    if (fn) fn(text.c_str());
+    if (!fn) return;
+    try {
+        fn(text.c_str());
+    } catch (...) {
+        // The caller's output failed; the gateway goes on without that text.
+    }
+}
+
+// Asks a question of the caller; a question that fails counts as "no".
+bool AskSafely(const QueryFunction& fn) {
+    try {
+        return fn();
+    } catch (...) {
+        return false;
+    }
+}
+
+void RunSafely(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+    }
 }
 
 bool Enqueue(std::function<void()> fn) {
@@ -62,7 +83,7 @@ std::optional<bool> Ask(bool dialUp) {
             std::lock_guard lock(C().mu);
             fn = dialUp ? C().dialUp : C().tapiBusy;
         }
-        promise->set_value(fn ? std::optional<bool>(fn()) : std::nullopt);
+        promise->set_value(fn ? std::optional<bool>(AskSafely(fn)) : std::nullopt);
     });
     if (!queued) return std::nullopt;
     return future.get();
@@ -82,7 +103,8 @@ std::string Arg(const std::vector<std::string>& args, std::string_view prefix) {
 
 }  // namespace
 
-int gvyxmain(int argc, const char* const* argv) {
+namespace {
+int RunGate(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 0; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     Record("gvyxmain", argc);
@@ -131,7 +153,7 @@ int gvyxmain(int argc, const char* const* argv) {
             reread = C().reread;
             C().reread = false;
         }
-        for (auto& fn : work) fn();
+        for (auto& fn : work) RunSafely(fn);
         if (reread && GateReadConfiguration(record, office, static_cast<std::uint8_t>(number)) == 1) {
             activation = std::max<int>(1, Get16(record, kActivationIntervalOffset));
             Out(control::Output::kWrite, "GATE: Konfigurace znovu načtena.");
@@ -143,7 +165,7 @@ int gvyxmain(int argc, const char* const* argv) {
                 std::lock_guard lock(C().mu);
                 fn = C().dialUp;
             }
-            if (fn) fn();
+            if (fn) AskSafely(fn);
         }
     }
     std::deque<std::function<void()>> left;
@@ -153,9 +175,27 @@ int gvyxmain(int argc, const char* const* argv) {
         C().exitRequested = false;
         left.swap(C().work);
     }
-    for (auto& fn : left) fn();  // answers questions that were waiting so nobody blocks on them
+    for (auto& fn : left) RunSafely(fn);  // answers questions that were waiting so nobody blocks on them
     Out(control::Output::kShow, "GATE: Brána ukončena.");
     return 0;
+}
+}  // namespace
+
+int gvyxmain(int argc, const char* const* argv) {
+    try {
+        return RunGate(argc, argv);
+    } catch (...) {
+        // Nothing may leave the gateway thread's routine; the run ends with an error code instead.
+        std::deque<std::function<void()>> left;
+        {
+            std::lock_guard lock(C().mu);
+            C().running = false;
+            C().exitRequested = false;
+            left.swap(C().work);
+        }
+        for (auto& fn : left) RunSafely(fn);
+        return kExitFailure;
+    }
 }
 
 void ExitGate() {

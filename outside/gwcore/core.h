@@ -20,7 +20,7 @@ using TextFunction = std::function<void(const char* text)>;
 using QueryFunction = std::function<bool()>;
 
 // Arguments: program path, "/emi:<office directory>", optionally "/cg:<number>", further switches.
-// Returns 0 after ExitGate; 2 when the office or its configuration cannot be read.
+// Returns 0 after ExitGate; 2 when the office or its configuration cannot be read; 3 on an internal failure.
 int gvyxmain(int argc, const char* const* argv);
 void ExitGate();
 
@@ -38,6 +38,7 @@ void ReceiveNow();
 void ShowActiveQueueStatus();
 
 inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitFailure = 3;
 
 namespace control {
 bool Running();

@@ -4,6 +4,7 @@
 #include "outside/gwcore/config.h"
 #include "outside/gwcore/core.h"
 #include "outside/gwcore/devices.h"
+#include "outside/gwcore/fax_log.h"
 #include "outside/gwcore/queue_stats.h"
 #include "outside/gwcore/stand_in.h"
 

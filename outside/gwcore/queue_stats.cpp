@@ -100,14 +100,14 @@ bool FindNextDigit(std::string& item, DigitWalk& walk) {
         return false;
     }
     std::size_t end = walk.text.find(walk.delimiter, walk.pos);
-    std::string_view piece = std::string_view(walk.text).substr(walk.pos, end == std::string::npos ? std::string::npos : end - walk.pos);
+    std::string_view field = std::string_view(walk.text).substr(walk.pos, end == std::string::npos ? std::string::npos : end - walk.pos);
     walk.pos = end == std::string::npos ? walk.text.size() : end + walk.delimiter.size();
-    if (walk.trim) piece = TrimBlanks(piece);
-    if (piece.empty() && !walk.keepEmpty) {
+    if (walk.trim) field = TrimBlanks(field);
+    if (field.empty() && !walk.keepEmpty) {
         walk.state[14] = 1;
         return false;
     }
-    item = std::string(piece);
+    item = std::string(field);
     return true;
 }
 

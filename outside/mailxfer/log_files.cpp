@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/clock.h"
+#include "compat/win/paths.h"
 #include "outside/mailxfer/state.h"
 
 namespace mailxfer {
@@ -87,7 +88,7 @@ std::string GetLogFileName(std::string_view directory, int logFileDays) {
             cleanUp = true;
         }
     }
-    if (cleanUp && !directory.empty()) EraseOlder(fs::path(std::string(directory)), "MX", "LOG", logFileDays);
+    if (cleanUp && !directory.empty()) EraseOlder(win::NativePath(directory), "MX", "LOG", logFileDays);
     return name;
 }
 

@@ -80,6 +80,8 @@ int WriteWP() {
     return 0;
 }
 
+void ResetNetUtil() { writeWP = 0; }
+
 namespace control {
 int WriteWPCount() { return writeWP.load(); }
 }  // namespace control

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "compat/win/paths.h"
 #include "outside/mailxfer/queues.h"
 #include "outside/mailxfer/servers.h"
 #include "outside/mailxfer/state.h"
@@ -13,19 +14,7 @@ namespace mailxfer {
 namespace fs = std::filesystem;
 namespace {
 
-// The office directory as given, with the separators of this system.
-fs::path HostPath(std::string_view dir) {
-    std::string s(dir);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return fs::path(s);
-}
-
-std::string FolderName(std::string_view dir) {
-    fs::path p = HostPath(dir);
-    if (!p.has_filename()) p = p.parent_path();
-    return p.filename().string();
-}
+std::string FolderName(std::string_view dir) { return win::ExtractFileName(win::ExcludeTrailingBackslash(dir)); }
 
 }  // namespace
 
@@ -41,7 +30,7 @@ int OpenMailOffice(std::string_view officeDir, WindowHandle window, std::uintptr
     if (auto forced = TakeResult("OpenMailOffice")) {
         result = static_cast<int>(*forced);
     } else {
-        std::ifstream emi(HostPath(officeDir) / "mvyx.emi", std::ios::binary);
+        std::ifstream emi(win::NativePath(win::IncludeTrailingBackslash(officeDir) + "mvyx.emi"), std::ios::binary);
         if (!emi) result = kOfficeUnreadable;
     }
     std::lock_guard lock(State().mu);
@@ -51,7 +40,7 @@ int OpenMailOffice(std::string_view officeDir, WindowHandle window, std::uintptr
     s.officeDir = std::string(officeDir);
     s.window = window;
     s.message = message;
-    if (!s.statDirExplicit) s.statDir = HostPath(officeDir) / "STAT";
+    if (!s.statDirExplicit) s.statDir = win::NativePath(win::IncludeTrailingBackslash(officeDir) + "STAT");
     return result;
 }
 

@@ -3,8 +3,8 @@
 // control surface that tests (and the engine's own tests) use where no real resource stands behind an
 // operation: the calls made in order, results set in advance, notifications injected.
 //
-// Notifications are window messages. The library posts them through one process-wide posting
-// function that the program binds to the window system's PostMessage; tests bind a queue of their own.
+// Notifications are window messages, posted with the window system's PostMessage to the window the
+// caller named. Tests may put a posting function of their own in its place.
 // Texts posted with a message stay valid for the next kTextsKept posts of this library (the receiver
 // only reads them while it handles the message).
 #include <cstdint>
@@ -15,16 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "compat/win/types.h"
+
 namespace mailxfer {
 
-using WindowHandle = std::uintptr_t;
+using WindowHandle = win::HWND;
 using PostFn = std::function<bool(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam,
                                   std::intptr_t lParam)>;
 
 inline constexpr std::size_t kTextsKept = 1024;
 
+// nullptr restores PostMessage.
 void SetPostMessage(PostFn post);
-// False when nothing is bound or the receiver refused.
+// False when the message could not be posted (no such window) or the receiver refused.
 bool Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 // Posts a text that the library keeps alive; lParam is its NUL-terminated address.
 bool PostText(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::string text);
@@ -36,6 +39,10 @@ void ClearCalls();
 // The next call of `op` returns `result` instead of what the stand-in would answer; several queue up.
 void SetNextResult(std::string_view op, std::int64_t result);
 void ClearResults();
+// Posts a notification as the library would (a non-empty text is kept alive and passed as lParam;
+// an empty one passes `lParam`).
+bool InjectNotification(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::string text,
+                        std::intptr_t lParam = 0);
 }  // namespace control
 
 // Used by the library's operations.

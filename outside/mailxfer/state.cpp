@@ -15,6 +15,7 @@ void ResetLibrary() {
     ResetCounters();
     ResetDialUp();
     ResetTrayAndClients();
+    ResetNetUtil();
     {
         LibraryState& s = State();
         std::lock_guard lock(s.mu);

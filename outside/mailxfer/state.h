@@ -45,5 +45,6 @@ void ResetQueues();
 void ResetCounters();
 void ResetDialUp();
 void ResetTrayAndClients();
+void ResetNetUtil();
 
 }  // namespace mailxfer

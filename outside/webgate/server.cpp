@@ -7,13 +7,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <sstream>
 
+#include "compat/win/ini.h"
+#include "compat/win/paths.h"
 #include "outside/mailxfer/office.h"
 #include "outside/webgate/digest.h"
 #include "outside/webgate/http.h"
-#include "outside/webgate/ini_read.h"
 #include "outside/webgate/listener.h"
 #include "outside/webgate/webgate.h"
 
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kAccessEntrySize = 46;
+constexpr int kMaxWorkers = 16;
 constexpr std::size_t kDenyOffset = 0;
 constexpr std::size_t kAddressOffset = 20;
 constexpr std::size_t kMaskOffset = 24;
@@ -53,6 +57,9 @@ struct Web {
     std::uint64_t proxyReceived = 0, proxySent = 0, wwwSent = 0;
     std::uint32_t pagesSent = 0;
     control::Dhcp dhcp;
+    int workers = 0;
+    std::condition_variable workersDone;
+    fs::path adminDir;
 };
 
 Web& W() {
@@ -87,19 +94,17 @@ std::string IniFile() {
         ini = W().iniOverride;
     }
     if (ini.empty()) ini = mailxfer::GetININame();
-    for (char& c : ini)
-        if (c == '\\') c = '/';
     return ini;
 }
 
 int IniInt(const std::string& ini, std::string_view section, std::string_view key, int def) {
-    auto v = ReadIniValue(ini, section, key);
-    if (!v || v->empty()) return def;
-    try {
-        return std::stoi(*v);
-    } catch (...) {
-        return def;
-    }
+    if (ini.empty()) return def;
+    return win::GetPrivateProfileInt(section, key, def, ini);
+}
+
+std::string IniText(const std::string& ini, std::string_view section, std::string_view key) {
+    if (ini.empty()) return {};
+    return win::GetPrivateProfileString(section, key, "", ini);
 }
 
 void Log(std::uintptr_t kind, std::string text) {
@@ -149,6 +154,40 @@ std::string ContentType(const fs::path& p) {
     return "application/octet-stream";
 }
 
+// Pictures, style sheets and scripts of the administration pages are files beside the page templates:
+// the callback answers with text pages only.
+bool IsStaticFile(std::string_view path) {
+    static constexpr std::string_view kExtensions[] = {".gif", ".jpg", ".jpeg", ".png", ".ico", ".css", ".js"};
+    std::string lower(path);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto ext : kExtensions)
+        if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return true;
+    return false;
+}
+
+// The templates lie in the folder "admin" beside the program.
+fs::path AdminDirectory() {
+    {
+        std::lock_guard lock(W().mu);
+        if (!W().adminDir.empty()) return W().adminDir;
+    }
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path() / "admin";
+}
+
+template <class Refuse>
+std::string ServeFile(const fs::path& file, const HttpRequest& r, int& status, Refuse&& refuse) {
+    std::error_code ec;
+    fs::path found = win::ResolveCase(file);
+    std::ifstream in(found, std::ios::binary);
+    if (file.empty() || !in || !fs::is_regular_file(found, ec)) return refuse(404, "soubor nenalezen.", {});
+    std::ostringstream body;
+    body << in.rdbuf();
+    status = 200;
+    return Response(200, ContentType(found), r.method == "HEAD" ? std::string() : body.str());
+}
+
 bool IsAdminPath(std::string_view path) { return path == "/admin" || path.rfind("/admin/", 0) == 0; }
 
 // What to send for one request; `status` is kept for the access log.
@@ -162,7 +201,7 @@ std::string Handle(const HttpRequest& r, const std::string& peer, std::uint32_t 
         flags = W().flags;
         callback = W().callback;
     }
-    auto refuse = [&](int code, std::string why, std::string_view extra = {}) {
+    auto refuse = [&](int code, std::string why, std::string_view extra = {}) -> std::string {
         status = code;
         Log(kKindWWW, "Požadavek " + r.method + " " + r.path + " od " + peer + " odmítnut: " + why);
         return Response(code, "text/plain; charset=utf-8", StatusText(code) + "\r\n", extra);
@@ -180,6 +219,7 @@ std::string Handle(const HttpRequest& r, const std::string& peer, std::uint32_t 
             if (!who) return refuse(401, "vyžadováno přihlášení.", DigestChallenge());
             user = *who;
         }
+        if (IsStaticFile(r.path)) return ServeFile(AdminDirectory() / fs::path(r.path.substr(7)), r, status, refuse);
         if (!callback) return refuse(503, "správa není k dispozici.");
         std::string env = r.path + '\0';
         env += "HTTP_USER_AGENT=" + r.Header("user-agent") + '\0';
@@ -214,19 +254,15 @@ std::string Handle(const HttpRequest& r, const std::string& peer, std::uint32_t 
     if (!s.www) return refuse(503, "WWW server není zapojen.");
     if (s.useIpFilter && !FilterAllows(peerAddress)) return refuse(403, "adresa není povolena.");
     if (s.sendDir.empty()) return refuse(404, "soubor nenalezen.");
-    fs::path root = fs::path(s.sendDir);
+    fs::path root = win::NativePath(s.sendDir);
+    if (root.empty()) return refuse(404, "soubor nenalezen.");
     fs::path file = root / fs::path(r.path.substr(1));
     std::error_code ec;
     if (fs::is_directory(file, ec)) file /= s.indexFile.empty() ? "index.html" : s.indexFile;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !fs::is_regular_file(file, ec)) return refuse(404, "soubor nenalezen.");
-    std::ostringstream body;
-    body << in.rdbuf();
-    status = 200;
-    return Response(200, ContentType(file), r.method == "HEAD" ? std::string() : body.str());
+    return ServeFile(file, r, status, refuse);
 }
 
-void OnClient(int fd, const std::string& peer) {
+void Serve(int fd, const std::string& peer) {
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     in_addr a{};
@@ -257,6 +293,32 @@ void OnClient(int fd, const std::string& peer) {
     ::close(fd);
     std::lock_guard lock(W().mu);
     --W().wwwUsers;
+}
+
+// Each request is served on a thread of its own: the administration callback may reconfigure and
+// restart this very server, which stops the accept loop and so must never run on it.
+void OnClient(int fd, const std::string& peer) {
+    {
+        std::lock_guard lock(W().mu);
+        if (W().workers >= kMaxWorkers) {
+            SendAll(fd, Response(503, "text/plain; charset=utf-8", "Service Unavailable\r\n"));
+            ::close(fd);
+            return;
+        }
+        ++W().workers;
+    }
+    try {
+        std::thread([fd, peer] {
+            Serve(fd, peer);
+            std::lock_guard lock(W().mu);
+            --W().workers;
+            W().workersDone.notify_all();
+        }).detach();
+    } catch (...) {
+        ::close(fd);
+        std::lock_guard lock(W().mu);
+        --W().workers;
+    }
 }
 
 void Put32(std::span<std::uint8_t, kZizOzizSize> r, std::size_t o, std::uint32_t v) {
@@ -303,15 +365,13 @@ int StartWebSoft(WindowHandle window, std::string_view text) {
     s.remoteControl = IniInt(ini, "main", "remotecontrol", 1);
     s.useIpFilterRmc = IniInt(ini, "main", "useipfilterrmc", 1);
     s.useIpFilter = IniInt(ini, "wwwserver0", "UseIPFilter", 0) != 0;
-    s.sendDir = ReadIniValue(ini, "wwwserver0", "SendDir").value_or("");
-    for (char& c : s.sendDir)
-        if (c == '\\') c = '/';
-    s.indexFile = ReadIniValue(ini, "wwwserver0", "IndexFile").value_or("");
+    s.sendDir = IniText(ini, "wwwserver0", "SendDir");
+    s.indexFile = IniText(ini, "wwwserver0", "IndexFile");
     int port = IniInt(ini, "wwwserver0", "Port", 80);
     std::uint32_t address = 0;
-    if (auto ip = ReadIniValue(ini, "wwwserver0", "ip"); ip && *ip != "*" && *ip != "0.0.0.0") {
+    if (std::string ip = IniText(ini, "wwwserver0", "ip"); !ip.empty() && ip != "*") {
         in_addr a{};
-        if (::inet_pton(AF_INET, ip->c_str(), &a) == 1) std::memcpy(&address, &a, 4);
+        if (::inet_pton(AF_INET, ip.c_str(), &a) == 1) std::memcpy(&address, &a, 4);
     }
     {
         std::lock_guard lock(W().mu);
@@ -419,7 +479,8 @@ void ResetLibrary() {
         W().listener.Stop();
     }
     {
-        std::lock_guard lock(W().mu);
+        std::unique_lock lock(W().mu);
+        W().workersDone.wait(lock, [] { return W().workers == 0; });
         W().callback = nullptr;
         W().window = 0;
         W().message = kDefaultMessage;
@@ -437,6 +498,7 @@ void ResetLibrary() {
         W().proxyReceived = W().proxySent = W().wwwSent = 0;
         W().pagesSent = 0;
         W().dhcp = {};
+        W().adminDir.clear();
     }
     ForgetNonces();
     ResetStandIn();
@@ -457,6 +519,11 @@ std::uint16_t BoundPort() {
 std::uint32_t Flags() {
     std::lock_guard lock(W().mu);
     return W().flags;
+}
+
+void SetAdminDirectory(std::filesystem::path dir) {
+    std::lock_guard lock(W().mu);
+    W().adminDir = std::move(dir);
 }
 
 void SetIniFile(std::string path) {

@@ -7,7 +7,9 @@
 // settings say: [main] remotecontrol must be above 0; with [main] useipfilterrmc above 0 the WWW IP
 // filter applies; with a login mode of 1 or 2 in the option word (bits 12-13 hold mode + 1) the browser
 // must log in with HTTP Digest, realm "MAIN", against the administrator credential of the mail-transfer
-// library (SetAdmin). Other requests are served from [wwwserver0] SendDir when the WWW server is on, and
+// library (SetAdmin). Pictures, style sheets and scripts under /admin are files of the folder "admin"
+// beside the program (the page templates' folder); everything else there is a page of the callback.
+// Other requests are served from [wwwserver0] SendDir when the WWW server is on, and
 // answered 503 when it is off. Every request gives a W3C access line (message kind 7), refusals a log
 // line (kind 4).
 //
@@ -15,6 +17,7 @@
 // their users and activity are set by tests.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -69,6 +72,7 @@ bool Running();
 std::uint16_t BoundPort();
 std::uint32_t Flags();
 void SetIniFile(std::string path);  // in place of the mail-transfer library's INI file
+void SetAdminDirectory(std::filesystem::path dir);  // in place of the program's "admin" folder
 void SetProxyUsers(int http, int ftp, int mapped);
 void AddProxyActivity(int requests);
 void AddProxyBytes(std::uint64_t received, std::uint64_t sent);

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "compat/win/paths.h"
 #include "outside/mailxfer/office.h"
 
 namespace webinicfg {
@@ -27,16 +28,16 @@ int NastavIni(int mode) {
     Record("NastavIni", mode);
     if (auto forced = TakeResult("NastavIni")) return static_cast<int>(*forced);
     std::string ini = mailxfer::GetININame();
-    for (char& c : ini)
-        if (c == '\\') c = '/';
     {
         std::lock_guard lock(C().mu);
         C().iniFile = ini;
         C().mode = mode;
     }
     if (ini.empty()) return 1;
+    auto path = win::NativePath(ini);
+    if (path.empty()) return 1;
     // Created empty when missing; an existing file is left as it is.
-    int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return 1;
     ::close(fd);
     return 0;

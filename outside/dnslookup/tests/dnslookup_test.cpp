@@ -93,6 +93,8 @@ TEST(BlackListEntryTest, Forms) {
         {"10.0.0 255.0.0.0 x", 0, 0, 0},
         {"", 0, 0, 0},
     };
+    ASSERT_EQ(ParseBlackListEntryByOrdinal(5), &ParseBlackListEntry);
+    EXPECT_EQ(ParseBlackListEntryByOrdinal(4), nullptr);
     for (const auto& c : cases) {
         std::uint32_t a = 7, m = 7;
         EXPECT_EQ(ParseBlackListEntry(c.line, a, m), c.ok) << c.line;

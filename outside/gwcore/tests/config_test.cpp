@@ -2,9 +2,10 @@
 
 #include <array>
 
+#include "common/codepage.h"
 #include "common/testsupport/temp_root.h"
 #include "outside/gwcore/gwcore.h"
-#include "outside/gwcore/ini_store.h"
+#include "compat/win/ini.h"
 
 namespace gwcore {
 namespace {
@@ -56,16 +57,16 @@ TEST_F(ConfigTest, WriteReadRoundTripKeepsOtherKeys) {
     EXPECT_EQ(back, r);
     ASSERT_EQ(GateReadConfiguration(back, dir_, 4), 1);
     EXPECT_EQ(back, r);
-    IniStore ini(office_ / "msvyx.ini");
-    EXPECT_EQ(ini.Get("gvyxpc1", "runconfig"), "2,3");
-    EXPECT_EQ(ini.Get("Jiné", "A"), "1");
-    EXPECT_EQ(ini.Get("gvyxpc4", "SubMode"), "MailVyx");  // a written configuration takes its number
+    std::string file = (office_ / "msvyx.ini").string();
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc1", "runconfig", "", file), "2,3");
+    EXPECT_EQ(win::GetPrivateProfileString("Jiné", "A", "", file), "1");
+    // A written configuration takes its number.
+    EXPECT_EQ(win::GetPrivateProfileString("gvyxpc4", "SubMode", "", file), "MailVyx");
     std::string text = testsupport::ReadFile(office_ / "msvyx.ini");
     EXPECT_EQ(text.rfind("; hlavi", 0), 0u);
 
     // A damaged stored record does not read.
-    ini.Set("gvyxpc4", "GateConfig", "00ZZ");
-    ASSERT_TRUE(ini.Save());
+    ASSERT_TRUE(win::WritePrivateProfileString("gvyxpc4", "GateConfig", "00ZZ", file));
     EXPECT_EQ(GateReadConfiguration(back, dir_, 4), 0);
 }
 
@@ -82,8 +83,8 @@ TEST_F(ConfigTest, ConfigurationLines) {
     EXPECT_EQ(line, "");
     EXPECT_EQ(GateReadSMSScriptConfig(dir_, 2, 0, line), 1);
     EXPECT_EQ(line, "+420601123456 sms.scr");
-    IniStore ini(office_ / "msvyx.ini");
-    EXPECT_FALSE(ini.Get("gvyxpc2", "Injected"));
+    EXPECT_TRUE(win::GetPrivateProfileKeys("gvyxpc2", (office_ / "msvyx.ini").string()) ==
+                (std::vector<std::string>{"SubMode", "LocalConfig0", "LocalConfig1", "SMSScript0"}));
     EXPECT_EQ(GateWriteLocalConfig(dir_, 2, 2, std::string(400, 'x')), 1);
     EXPECT_EQ(GateReadLocalConfig(dir_, 2, 2, line), 1);
     EXPECT_EQ(line.size(), kMaxConfigLine);
@@ -202,6 +203,29 @@ TEST(QueueStatsTest, CountsConnectionsAndStatistics) {
     EXPECT_FALSE(GetListDelimiter());
     control::SetListDelimiter(";");
     EXPECT_EQ(GetListDelimiter(), ";");
+    ResetLibrary();
+}
+
+}  // namespace
+}  // namespace gwcore
+
+namespace gwcore {
+namespace {
+
+TEST(FaxLogTest, HeaderThenRecords) {
+    ResetLibrary();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(AppendFaxLog({"Jan Novák", "F", "Účtárna", "+420 2 1234", "12.12.26 10:00", "12.12.26 10:05", 42,
+                              "MSG00001", 1234, 2, true},
+                             dir.path()));
+    control::SetListDelimiter("|");
+    ASSERT_TRUE(AppendFaxLog({"Eva;X", "F", "Recepce", "123", "a", "b", 7, "MSG00002", 9, 1, false}, dir.path()));
+    std::string text = common::Cp1250ToUtf8(testsupport::ReadFile(dir / "ostrela.csv"));
+    auto first = text.find("\r\n");
+    EXPECT_EQ(text.substr(0, first).rfind("Odesilatel;Druh;", 0), 0u);
+    std::string rest = text.substr(first + 2);
+    EXPECT_EQ(rest, "Jan Novák;F;Účtárna;+420 2 1234;12.12.26 10:00;12.12.26 10:05;42;MSG00001;1234;2;0\r\n"
+                    "Eva;X|F|Recepce|123|a|b|7|MSG00002|9|1|1\r\n");
     ResetLibrary();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testsupport/temp_root.h"
+#include "compat/win/window.h"
 #include "notifications.h"
 #include "outside/mailxfer/mailxfer.h"
 
@@ -192,6 +193,42 @@ TEST_F(ServersTest, ParametersAreKept) {
     SetRelayIPFilter(filter, 2);
     EXPECT_EQ(control::RelayIPFilterCount(), 2);
     EXPECT_EQ(control::RelayIPFilter().size(), 92u);
+}
+
+TEST_F(ServersTest, NotificationsArePostedToTheOfficeWindow) {
+    struct Got {
+        win::WPARAM kind;
+        win::LPARAM value;
+        std::string text;
+    };
+    std::vector<Got> got;
+    win::HWND window = win::CreateWindow("TForm1", "MailVyx Messaging Server",
+                                         [&](win::HWND, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+                                             if (m == 1124) got.push_back({w, l, w == 0 ? reinterpret_cast<const char*>(l) : ""});
+                                             return 0;
+                                         });
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(OpenMailOffice(office_.path().string(), window, 1, 1124), kOfficeOk);
+    ASSERT_EQ(StartSMTPServer({}, "127.0.0.1:0", -1), kServerOk);
+    auto pump = [&](std::size_t n) {
+        while (got.size() < n && win::WaitMessage(std::chrono::seconds(20))) {
+            win::MSG msg;
+            while (win::PeekMessage(&msg)) win::DispatchMessage(&msg);
+        }
+    };
+    int fd = Connect(control::BoundPort(Server::kSMTP));
+    pump(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 1u);
+    AcceptSMTPConnection(static_cast<std::uint16_t>(got[0].value));
+    EXPECT_EQ(ReadAll(fd).substr(0, 4), "421 ");
+    ::close(fd);
+    pump(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].kind, 0u);
+    EXPECT_NE(got[1].text.find("odmítnuto"), std::string::npos);
+    StopSMTPServer();
+    win::DestroyWindow(window);
 }
 
 TEST(OfficeTest, OpenNeedsReadableOfficeFile) {

@@ -309,3 +309,24 @@ TEST_F(SimulatedTest, AddressesAndLines) {
 
 }  // namespace
 }  // namespace mailxfer
+
+namespace mailxfer {
+namespace {
+
+TEST(InjectTest, NotificationsCanBeInjected) {
+    ResetLibrary();
+    testing::Notifications notes;
+    ASSERT_TRUE(control::InjectNotification(5, 1124, 2, "250 OK"));
+    ASSERT_TRUE(control::InjectNotification(5, 1124, 1, "", 17));
+    auto log = notes.Next();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->wParam, 2u);
+    EXPECT_EQ(log->text, "250 OK");
+    auto conn = notes.Next();
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->lParam, 17);
+    ResetLibrary();
+}
+
+}  // namespace
+}  // namespace mailxfer

@@ -214,6 +214,41 @@ TEST_F(WebGateTest, PagesOutsideTheAdministration) {
     EXPECT_LT(testsockets::Connect(port), 0);
 }
 
+TEST_F(WebGateTest, TheCallbackMayRestartTheServer) {
+    Configure("[wwwserver0]\r\nPort=0\r\n");
+    std::uint16_t first = Start();
+    std::uint16_t second = testsockets::FreePort();
+    SetAdminCallBack([&](std::string_view, const char*, std::uint32_t) -> std::optional<std::vector<std::uint8_t>> {
+        // Saving the settings from a page moves the server to another port.
+        Configure("[wwwserver0]\r\nPort=" + std::to_string(second) + "\r\n");
+        EXPECT_EQ(StartWebSoft(0x77, ""), 0);
+        return Block("<HTML>Uloženo</HTML>");
+    });
+    std::string reply = Get(first, "GET /admin/www HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), "<HTML>Uloženo</HTML>");
+    EXPECT_EQ(control::BoundPort(), second);
+    EXPECT_LT(testsockets::Connect(first), 0);
+    EXPECT_EQ(Get(second, "GET /admin/www HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200 ", 0), 0u);
+}
+
+TEST_F(WebGateTest, AdministrationPicturesAreFilesBesideTheTemplates) {
+    std::string picture("GIF89a\0\x01\x02\0end", 13);
+    testsupport::WriteFile(dir_ / "admin" / "img" / "SEMAFOR1.GIF", picture);
+    control::SetAdminDirectory(dir_ / "admin");
+    Configure("[wwwserver0]\r\nPort=0\r\n");
+    std::uint16_t port = Start();
+    std::string reply = Get(port, "GET /admin/img/semafor1.gif HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u);
+    EXPECT_NE(reply.find("Content-Type: image/gif\r\n"), std::string::npos);
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), picture);
+    EXPECT_EQ(Get(port, "GET /admin/img/nic.gif HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 404 ", 0), 0u);
+    EXPECT_TRUE(calls_.empty());
+
+    Configure("[wwwserver0]\r\nPort=" + std::to_string(port) + "\r\nwww=1\r\n[main]\r\nremotecontrol=0\r\n");
+    ASSERT_EQ(StartWebSoft(0x77, ""), 0);
+    EXPECT_EQ(Get(port, "GET /admin/img/semafor1.gif HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 403 ", 0), 0u);
+}
+
 TEST_F(WebGateTest, TakenPortAndNothingToServe) {
     testsockets::Occupier other;
     Configure("[wwwserver0]\r\nPort=" + std::to_string(other.port) + "\r\nwww=1\r\n");
