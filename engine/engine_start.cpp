@@ -18,7 +18,7 @@
 #include "engine/internet_servers.h"
 #include "engine/ip_utils.h"
 #include "engine/legacy_import.h"
-#include "engine/office_registry.h"
+#include "engine/registry_values.h"
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"
@@ -357,6 +357,11 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     r.DialUpSupported = mailxfer::CheckDialUpSupport() == 0;
 
     if (!r.ConfigOnly) {
+        if (IsOn(S().LogToFile)) {
+            SetLogFileNamer([](const std::filesystem::path& dir, int days) {
+                return mailxfer::GetLogFileName(dir.string(), days);
+            });
+        }
         LogSeparator(ServerLine("START"));
     }
     if (r.ConfigOnly) return kStartOk;

@@ -15,6 +15,7 @@
 
 #include "common/data_root.h"
 #include "compat/win/window.h"
+#include "engine/engine_log.h"
 #include "engine/engine_switches.h"
 #include "engine/internet_servers.h"
 
@@ -110,6 +111,7 @@ struct ExitListener::Impl {
     }
 };
 
+ExitListener::ExitListener() = default;
 ExitListener::~ExitListener() { Stop(); }
 
 bool ExitListener::Start(win::HWND window, std::string_view windowClass, std::string_view title) {
@@ -158,6 +160,8 @@ void ExitListener::Stop() {
 }
 
 bool ExitListener::Running() const { return impl_ != nullptr; }
+
+void LogExitRequested() { LogMsg(kExitRequestedLine); }
 
 bool SendExitRequestTo(std::string_view windowClass, std::string_view title) {
     int fd = Connect(ExitSocketPath(windowClass, title));

@@ -25,7 +25,7 @@ std::filesystem::path ExitSocketPath(std::string_view windowClass, std::string_v
 // 1132 to the window. Start fails when another running program already listens under that name.
 class ExitListener {
 public:
-    ExitListener() = default;
+    ExitListener();
     ~ExitListener();
     ExitListener(const ExitListener&) = delete;
     ExitListener& operator=(const ExitListener&) = delete;
@@ -39,6 +39,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// What the main window logs when the request arrives, before it closes without asking.
+inline constexpr std::string_view kExitRequestedLine = "Požadováno ukončení programu.";
+void LogExitRequested();
 
 // Looks for a window of the class with the title and sends it the request; true when one answered.
 bool SendExitRequestTo(std::string_view windowClass, std::string_view title);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,7 @@ constexpr std::size_t kConfigNameRoom = 260;
 constexpr std::size_t kMaxGateArguments = 32;
 constexpr int kStopRounds = 100;
 constexpr std::uint32_t kStopRoundMs = 100;
+constexpr int kStepsPerRound = 10;
 constexpr int kHungExitCode = 300;
 constexpr unsigned kGateSendTimeoutMs = 2000;
 
@@ -38,6 +41,20 @@ struct GateThread {
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<int> exitCode{0};
+    std::mutex mu;
+    std::condition_variable ended;
+
+    void Finish(int code) {
+        std::lock_guard lock(mu);
+        exitCode = code;
+        running = false;
+        ended.notify_all();
+    }
+    // Waits (in real time: the end comes from another thread) at most `ms` for the thread to end.
+    bool WaitEnd(std::chrono::milliseconds ms) {
+        std::unique_lock lock(mu);
+        return ended.wait_for(lock, ms, [this] { return !running; });
+    }
 };
 
 struct GateLink {
@@ -181,8 +198,7 @@ int StartGate() {
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         int result = gwcore::gvyxmain(static_cast<int>(argv.size()), argv.data());
-        thread->exitCode = result & 0xFF;
-        thread->running = false;
+        thread->Finish(result & 0xFF);
     });
     link.thread = thread;
     int state = GetGateThreadState();
@@ -202,10 +218,12 @@ void StopGate() {
     GateShowText("INTR: Ukončuji INTRANET služby...");
     if (link.started && link.thread) {
         gwcore::ExitGate();
+        // The gateway thread may send its last texts to the main window while it ends, so the messages
+        // of this thread are answered while it waits.
         bool ended = false;
-        for (int round = 0; round < kStopRounds && !ended; ++round) {
-            PumpMessages(kStopRoundMs);
-            ended = !link.thread->running;
+        for (int step = 0; step < kStopRounds * kStepsPerRound && !ended; ++step) {
+            win::ProcessPendingMessages();
+            ended = link.thread->WaitEnd(std::chrono::milliseconds(kStopRoundMs / kStepsPerRound));
         }
         if (ended) {
             if (link.thread->thread.joinable()) link.thread->thread.join();

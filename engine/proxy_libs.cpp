@@ -1,8 +1,11 @@
 #include "engine/proxy_libs.h"
 
 #include "outside/circuitgw/socks.h"
+#include "outside/dirsrv/dirsrv.h"
 #include "outside/dnslookup/dnslookup.h"
 #include "outside/rtstream/rtstream.h"
+#include "outside/webgate/webgate.h"
+#include "outside/webinicfg/webinicfg.h"
 
 namespace engine {
 
@@ -34,18 +37,23 @@ public:
         dnslookup::SetNet2PhoneHosts(list ? Bytes(*list) : std::span<const std::uint8_t>());
     }
 
-    void ConfigWebRight(std::span<const std::uint8_t>, std::int32_t) override {}
-    bool ConfigWebSoft(std::span<const std::uint8_t>, std::int32_t, std::uint32_t, std::uint32_t) override {
-        return false;
+    void ConfigWebRight(std::span<const std::uint8_t> entries, std::int32_t count) override {
+        webgate::ConfigWebRight(entries, count);
     }
-    void SetBlackList(std::span<const std::uint8_t>) override {}
-    void SetMappingList(std::span<const std::uint8_t>) override {}
-    int StartWebSoft(win::HWND, std::string_view) override { return -1; }
-    int CheckWebSoft(std::uint32_t) override { return 0; }
-    void StopWebSoft() override {}
-    void StartDHCP(std::string_view, std::span<const std::uint8_t>, std::span<const std::uint8_t>,
-                   std::int32_t) override {}
-    void SetAdminCallBack(AdminCallback) override {}
+    bool ConfigWebSoft(std::span<const std::uint8_t> accessList, std::int32_t count, std::uint32_t message,
+                       std::uint32_t flags) override {
+        return webgate::ConfigWebSoft(accessList, count, message, flags);
+    }
+    void SetBlackList(std::span<const std::uint8_t> list) override { webgate::SetBlackList(list); }
+    void SetMappingList(std::span<const std::uint8_t> list) override { webgate::SetMappingList(list); }
+    int StartWebSoft(win::HWND window, std::string_view text) override { return webgate::StartWebSoft(window, text); }
+    int CheckWebSoft(std::uint32_t flags) override { return webgate::CheckWebSoft(flags); }
+    void StopWebSoft() override { webgate::StopWebSoft(); }
+    int StartDHCP(std::string_view serverAddress, std::span<const std::uint8_t> options,
+                  std::span<const std::uint8_t> ranges, std::int32_t reserved) override {
+        return webgate::StartDHCP(serverAddress, options, ranges, reserved);
+    }
+    void SetAdminCallBack(AdminCallback callback) override { webgate::SetAdminCallBack(std::move(callback)); }
 
     int RAProxyStart(std::int32_t address, std::uint16_t port, std::int32_t reserved, std::uint32_t flags,
                      win::HWND window, std::uint32_t message) override {
@@ -55,10 +63,12 @@ public:
         return rtstream::RAProxyParams(reserved, flags);
     }
 
-    int SetLDAP(win::HWND, std::string_view) override { return -1; }
-    int UpLDAP(win::HWND, std::string_view) override { return -1; }
+    int SetLDAP(win::HWND window, std::string_view credentials) override {
+        return dirsrv::SetLDAP(window, credentials);
+    }
+    int UpLDAP(win::HWND window, std::string_view credentials) override { return dirsrv::UpLDAP(window, credentials); }
 
-    void NastavIni(std::int32_t) override {}
+    void NastavIni(std::int32_t value) override { webinicfg::NastavIni(value); }
 };
 
 std::shared_ptr<ProxyLibraries>& Current() {

@@ -13,14 +13,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compat/win/types.h"
 
 namespace engine {
 
-// The web administration's entry point that the web server calls: the request's environment block, the
-// submitted form data, and the answer (a 32-bit length followed by the page) that the library then owns.
-using AdminCallback = std::function<std::string(std::string_view environment, std::string_view form)>;
+// The web administration's entry point that the web server calls: the request's environment block (the
+// URL path, then NAME=value texts, each NUL-ended, then an empty text), the submitted form (nullptr when
+// none) and its length. The answer is a 32-bit little-endian length followed by the page, or nothing.
+using AdminCallback = std::function<std::optional<std::vector<std::uint8_t>>(
+    std::string_view environment, const char* form, std::uint32_t formLength)>;
 
 class ProxyLibraries {
 public:
@@ -53,7 +56,7 @@ public:
     virtual int StartWebSoft(win::HWND window, std::string_view text) = 0;
     virtual int CheckWebSoft(std::uint32_t flags) = 0;
     virtual void StopWebSoft() = 0;
-    virtual void StartDHCP(std::string_view serverAddress, std::span<const std::uint8_t> options,
+    virtual int StartDHCP(std::string_view serverAddress, std::span<const std::uint8_t> options,
                            std::span<const std::uint8_t> ranges, std::int32_t reserved) = 0;
     virtual void SetAdminCallBack(AdminCallback callback) = 0;
 

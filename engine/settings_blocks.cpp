@@ -15,9 +15,6 @@ std::mutex& SourceLock() {
     return lock;
 }
 
-// The proxy services' INI file is not read yet: nothing in it counts as set.
-ProxyIniFacts ReadProxyIniFactsFromFile() { return {}; }
-
 std::function<ProxyIniFacts()>& FactsSource() {
     static std::function<ProxyIniFacts()> source;
     return source;

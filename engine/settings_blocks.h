@@ -26,6 +26,8 @@ struct ProxyIniFacts {
 // The source of those facts (the proxy INI file of the configuration by default).
 void SetProxyIniFactsSource(std::function<ProxyIniFacts()> source);  // nullptr restores the default
 ProxyIniFacts ReadProxyIniFacts();
+// The facts of the proxy INI file of the engine's configuration (see proxy_ini.h).
+ProxyIniFacts ReadProxyIniFactsFromFile();
 
 void DeriveServiceStates(TServerSettings& s, int configGroup, const ProxyIniFacts& ini,
                          std::size_t mappingBlockSize, std::size_t pop3AccountCount);

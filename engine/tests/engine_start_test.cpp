@@ -43,12 +43,37 @@ TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
     EXPECT_TRUE(startLine);
 }
 
-TEST_F(EngineStart, ExistingIniIsNotRewrittenForTheGroup) {
+TEST_F(EngineStart, GroupSwitchOutOfRangeStartsTheMainConfiguration) {
+    MakeOffice();
+    WriteSettings(QuietSettings());
+    for (const char* arg : {"/CG:0", "/CG:100", "/CG:x"}) {
+        ResetEverything();
+        engine::SetUi(&ui_);
+        ASSERT_EQ(Init({arg, "/EMI:" + officeDir_.string()}), engine::kStartOk) << arg;
+        EXPECT_EQ(engine::Engine().ConfigGroup, 1) << arg;
+        EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.cfg") << arg;
+        EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.ini") << arg;
+        engine::EngineDone();
+    }
+}
+
+TEST_F(EngineStart, StopAfterACancelledStartIsHarmless) {
+    EXPECT_EQ(Init(), engine::kStartOfficeCancelled);
+    engine::EngineDone();
+    EXPECT_TRUE(engine::LogClosed());
+    EXPECT_FALSE(mailxfer::OfficeOpen());
+}
+
+TEST_F(EngineStart, ExistingIniWithoutTheGroupEndsWithResultFive) {
     MakeOffice();
     testsupport::WriteFile(officeDir_ / "msvyx.ini", "[gvyxpc1]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\n");
     WriteSettings(QuietSettings(4), 4);
-    ASSERT_EQ(Init({"/CG:4", "/EMI:" + officeDir_.string()}), engine::kStartOk);
+    // The section is created only together with a new "msvyx.ini"; without it the gateway configuration
+    // of the group cannot be read.
+    EXPECT_EQ(Init({"/CG:4", "/EMI:" + officeDir_.string()}), engine::kStartGateConfigUnreadable);
+    EXPECT_TRUE(engine::RunState().EndProgram);
     EXPECT_EQ(win::GetPrivateProfileString("gvyxpc4", "MainMode", "", (officeDir_ / "msvyx.ini").string()), "");
+    EXPECT_THAT(ui_.errors, ElementsAre("Chyba při čtení konfigurace z\"" + Office() + "msvyx.ini\" !"));
 }
 
 TEST_F(EngineStart, MissingOfficeAsksAndCancelEndsTheProgram) {

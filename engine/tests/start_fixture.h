@@ -25,10 +25,13 @@
 #include "engine/run_state.h"
 #include "engine/server_settings.h"
 #include "outside/circuitgw/socks.h"
+#include "outside/dirsrv/dirsrv.h"
 #include "outside/dnslookup/dnslookup.h"
 #include "outside/gwcore/gwcore.h"
 #include "outside/mailxfer/mailxfer.h"
 #include "outside/rtstream/rtstream.h"
+#include "outside/webgate/webgate.h"
+#include "outside/webinicfg/webinicfg.h"
 
 namespace enginetest {
 
@@ -49,7 +52,11 @@ inline void ResetEverything() {
     circuitgw::ResetLibrary();
     dnslookup::ResetLibrary();
     rtstream::ResetLibrary();
+    webgate::ResetLibrary();
+    dirsrv::ResetLibrary();
+    webinicfg::ResetLibrary();
     dnslookup::control::SetPort(0);
+    dirsrv::control::SetPortOverride(0);
 }
 
 // Settings with every service off; tests switch on what they look at.
@@ -130,7 +137,7 @@ protected:
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
         for (const auto& entry : fs::directory_iterator(programDir_)) {
-            if (entry.path().extension() != ".LOG") continue;
+            if (entry.path().extension() != ".LOG" || entry.path().filename().string().rfind("MX", 0) != 0) continue;
             std::string text = common::Cp1250ToUtf8(testsupport::ReadFile(entry.path()));
             std::size_t pos = 0;
             while (pos < text.size()) {

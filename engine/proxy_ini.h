@@ -1,0 +1,16 @@
+#pragma once
+// Where the proxy services' INI file of a configuration lies, and the values of it that decide which
+// services the services list shows.
+#include <filesystem>
+
+#include "engine/settings_blocks.h"
+
+namespace engine {
+
+// "circuitgw.ini" for group 1, "circuitgw.i02" ... for the others, in the office folder (else the program
+// folder).
+std::filesystem::path ProxyIniFileName(const std::filesystem::path& officeDir, const std::filesystem::path& programDir,
+                                       int configGroup);
+ProxyIniFacts ReadProxyIniFactsFrom(const std::filesystem::path& iniFile);
+
+}  // namespace engine
