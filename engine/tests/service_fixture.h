@@ -63,9 +63,10 @@ public:
         return 0;
     }
     void StopWebSoft() override { calls.push_back("StopWebSoft"); }
-    void StartDHCP(std::string_view address, std::span<const std::uint8_t> options,
+    int StartDHCP(std::string_view address, std::span<const std::uint8_t> options,
                    std::span<const std::uint8_t> ranges, std::int32_t) override {
         calls.push_back("StartDHCP(" + std::string(address) + "|" + Text(options) + "|" + Text(ranges) + ")");
+        return 0;
     }
     void SetAdminCallBack(engine::AdminCallback) override {}
     int RAProxyStart(std::int32_t a, std::uint16_t p, std::int32_t r, std::uint32_t f, win::HWND w,
