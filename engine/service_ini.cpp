@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "compat/win/paths.h"
 #include "engine/engine_state.h"
 #include "engine/ip_utils.h"
 #include "engine/run_state.h"
@@ -70,6 +71,13 @@ std::string ProxyIniPath() {
     std::string dir = OfficeDirText();
     if (dir.empty()) dir = ProgramDirText();
     return WithSeparator(dir) + ProxyIniName(Engine().ConfigGroup);
+}
+
+std::filesystem::path IniNativePath(std::string_view file) {
+    if (file.find_first_of("\\/:") == std::string_view::npos) {
+        return win::NativePath(win::GetWindowsDirectory() + "\\" + std::string(file));
+    }
+    return win::NativePath(file);
 }
 
 win::IniDocument LoadProxyIni() { return LoadProxyIni(ProxyIniPath()); }

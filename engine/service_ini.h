@@ -21,6 +21,9 @@ std::string ProxyIniName(int group);
 // program directory's when no office is set) for the engine's configuration group.
 std::string ProxyIniPath();
 
+// Where a profile file name lies on disk (a bare name in the Windows folder, as the profile API has it).
+std::filesystem::path IniNativePath(std::string_view file);
+
 // A snapshot of the file; an empty document when it is missing or unreadable.
 win::IniDocument LoadProxyIni();
 win::IniDocument LoadProxyIni(std::string_view file);

@@ -100,7 +100,7 @@ bool SaveRun::Commit() {
     }
 
     if (!iniEdits_.empty()) {
-        const std::filesystem::path iniPath = win::NativePath(iniFile_);
+        const std::filesystem::path iniPath = IniNativePath(iniFile_);
         std::error_code hookError;
         // The edits go onto the file as it is under the writers' lock, so keys the outside libraries
         // wrote meanwhile are kept.

@@ -53,12 +53,6 @@ bool IsAppClassSection(std::string_view name) {
     return true;
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
@@ -318,7 +312,7 @@ void SaveFastCGISettings(TServiceSettings& s, bool apply, SaveRun& run) {
                 return;
             }
         }
-        kept.insert(Upper(f[0]));
+        kept.insert(f[0]);
         std::string initVars = f[5];
         if (!initVars.empty()) URLEncode(initVars);
         run.IniSet(section, "AppClass", f[0]);
@@ -329,7 +323,7 @@ void SaveFastCGISettings(TServiceSettings& s, bool apply, SaveRun& run) {
         run.IniSet(section, "InitVars", initVars);
     }
     for (const auto& [name, appClass] : existing) {
-        if (!kept.contains(Upper(appClass))) run.IniEraseSection(name);
+        if (!kept.contains(appClass)) run.IniEraseSection(name);
     }
 }
 

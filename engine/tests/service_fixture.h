@@ -1,8 +1,7 @@
 #pragma once
 // A configuration for the settings store: office and program folders, the engine's configuration
-// variables pointing at them, the proxy services' INI file, and a recorder for the web library's
-// operations (which the outside libraries' binding leaves without effect) in front of the real
-// stand-ins of the SOCKS server, DNS proxy and streaming proxy.
+// variables pointing at them, the proxy services' INI file, and a recorder of the web library's calls in
+// front of the outside libraries' stand-ins.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,11 +18,13 @@
 #include "engine/service_settings.h"
 #include "engine/service_settings_save.h"
 #include "engine/web_sessions.h"
+#include "outside/webgate/webgate.h"
 #include "start_fixture.h"
 
 namespace enginetest {
 
-// The web-library calls as "Name(args)", the rest passed on to the outside libraries.
+// The web library's calls as "Name(args)", passed on to the outside libraries like every other call,
+// except the web server's own start (it would take the configured port, which parallel tests share).
 class RecordingProxies final : public engine::ProxyLibraries {
 public:
     explicit RecordingProxies(std::shared_ptr<engine::ProxyLibraries> next) : next_(std::move(next)) {}
@@ -43,30 +44,35 @@ public:
     void SetNameServerBlackList(std::span<const std::uint8_t> l) override { next_->SetNameServerBlackList(l); }
     int SetNameServerFlags(std::uint32_t f) override { return next_->SetNameServerFlags(f); }
     void SetNet2PhoneHosts(std::optional<std::string_view> l) override { next_->SetNet2PhoneHosts(l); }
-    void ConfigWebRight(std::span<const std::uint8_t>, std::int32_t c) override {
+    void ConfigWebRight(std::span<const std::uint8_t> e, std::int32_t c) override {
         calls.push_back("ConfigWebRight(" + std::to_string(c) + ")");
+        next_->ConfigWebRight(e, c);
     }
-    bool ConfigWebSoft(std::span<const std::uint8_t>, std::int32_t c, std::uint32_t, std::uint32_t) override {
+    bool ConfigWebSoft(std::span<const std::uint8_t> a, std::int32_t c, std::uint32_t m, std::uint32_t f) override {
         calls.push_back("ConfigWebSoft(" + std::to_string(c) + ")");
-        return true;
+        return next_->ConfigWebSoft(a, c, m, f);
     }
-    void SetBlackList(std::span<const std::uint8_t> l) override { calls.push_back("SetBlackList(" + Text(l) + ")"); }
+    void SetBlackList(std::span<const std::uint8_t> l) override {
+        calls.push_back("SetBlackList(" + Text(l) + ")");
+        next_->SetBlackList(l);
+    }
     void SetMappingList(std::span<const std::uint8_t> l) override {
         calls.push_back("SetMappingList(" + Text(l) + ")");
+        next_->SetMappingList(l);
     }
     int StartWebSoft(win::HWND, std::string_view) override {
         calls.push_back("StartWebSoft");
         return 0;
     }
-    int CheckWebSoft(std::uint32_t) override {
+    int CheckWebSoft(std::uint32_t f) override {
         calls.push_back("CheckWebSoft");
-        return 0;
+        return next_->CheckWebSoft(f);
     }
     void StopWebSoft() override { calls.push_back("StopWebSoft"); }
     int StartDHCP(std::string_view address, std::span<const std::uint8_t> options,
-                   std::span<const std::uint8_t> ranges, std::int32_t) override {
+                  std::span<const std::uint8_t> ranges, std::int32_t r) override {
         calls.push_back("StartDHCP(" + std::string(address) + "|" + Text(options) + "|" + Text(ranges) + ")");
-        return 0;
+        return next_->StartDHCP(address, options, ranges, r);
     }
     void SetAdminCallBack(engine::AdminCallback) override {}
     int RAProxyStart(std::int32_t a, std::uint16_t p, std::int32_t r, std::uint32_t f, win::HWND w,
@@ -115,6 +121,7 @@ class ServiceTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        webgate::ResetLibrary();
         engine::ResetAdminSessions();
         engine::SetSaveWriteHook(nullptr);
         proxies_ = std::make_shared<RecordingProxies>(engine::OutsideProxyLibraries());
@@ -124,6 +131,7 @@ protected:
         engine::SetSaveWriteHook(nullptr);
         engine::ResetAdminSessions();
         EngineTest::TearDown();
+        webgate::ResetLibrary();
     }
 
     // The engine's configuration variables for the office (without starting any service).

@@ -401,6 +401,7 @@ TEST_F(ServiceSave, DhcpAndGeneralSettings) {
     EXPECT_THAT(Named(proxies_->calls, "StartDHCP"),
                 ElementsAre("StartDHCP(192.168.1.1 |router 192.168.1.1|||192.168.1.10 192.168.1.99||router 192.168.1.1||)"));
     EXPECT_EQ(win::GetPrivateProfileString("dhcp", "defexpirationtime", "", IniFile().string()), "3600");
+    EXPECT_EQ(webgate::control::DhcpState().address, "192.168.1.1 ");
     EXPECT_EQ(Ini("main", "remotecontrol"), "0");
     EXPECT_THAT(Named(mailxfer::control::Calls(), "SetAVGValues"), ElementsAre("SetAVGValues(5,00000002)"));
     EXPECT_EQ(engine::Engine().Settings.DHCPServiceState, engine::kServiceOn);
