@@ -63,6 +63,13 @@ void SaveRun::Refuse(std::string message) {
     if (error_.empty()) error_ = std::move(message);
 }
 
+bool SaveRun::CheckIPListSize(std::size_t count) {
+    if (count <= kMaxIPAccessEntries) return true;
+    Refuse("Seznam IP adres může obsahovat nejvýše " + std::to_string(kMaxIPAccessEntries) +
+           " položek. Nastavení nebylo uloženo.");
+    return false;
+}
+
 bool SaveRun::Commit() {
     if (!error_.empty()) return false;
 

@@ -112,7 +112,7 @@ void SaveWWWSettings(TServiceSettings& s, bool apply, SaveRun& run) {
     Take(run, g.W3CAccessLog, e.W3CAccessLog, o.W3CAccessLog);
     run.IniSet("wwwserver1", "SSL", "1");
     StageWWWServerKeys(run, "wwwserver1", s.SSLWWWEdited, s.SSLWWWOriginal);
-    if (!IPAccessListsEqual(e.IPFilter, o.IPFilter)) {
+    if (!IPAccessListsEqual(e.IPFilter, o.IPFilter) && run.CheckIPListSize(e.IPFilter.size())) {
         run.WriteBlock(kWWWIPFilterBlock, EncodeIPAccessList(e.IPFilter));
         run.WebChanged = true;
     }
@@ -220,7 +220,7 @@ void SaveSMTPSettings(TServiceSettings& s, bool apply, SaveRun& run) {
     }
     const bool antispamChanged = e.AntispamList != o.AntispamList;
     if (antispamChanged) run.WriteBlock(kAntispamBlock, e.AntispamList);
-    if (!IPAccessListsEqual(e.RelayIPFilter, o.RelayIPFilter)) {
+    if (!IPAccessListsEqual(e.RelayIPFilter, o.RelayIPFilter) && run.CheckIPListSize(e.RelayIPFilter.size())) {
         run.WriteBlock(kRelayIPFilterBlock, EncodeIPAccessList(e.RelayIPFilter));
     }
 

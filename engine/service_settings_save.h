@@ -50,6 +50,8 @@ public:
     void Apply(std::function<void()> action);
     // Refuses the save with this message (the first one given is kept).
     void Refuse(std::string message);
+    // Refuses an IP list longer than a list block can hold; true when it fits.
+    bool CheckIPListSize(std::size_t count);
 
     // The engine's lists to be replaced.
     std::optional<std::vector<TIPAccessEntry>> NewProxyAccessList;

@@ -200,7 +200,7 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
         });
         run.WriteBlock(kMappingBlock, e.MappingList);
     }
-    if (!IPAccessListsEqual(e.AccessList, o.AccessList)) {
+    if (!IPAccessListsEqual(e.AccessList, o.AccessList) && run.CheckIPListSize(e.AccessList.size())) {
         run.NewProxyAccessList = e.AccessList;
         run.WriteBlock(kProxyAccessBlock, EncodeIPAccessList(e.AccessList));
         run.WebChanged = true;

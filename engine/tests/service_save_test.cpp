@@ -209,6 +209,16 @@ TEST_F(ServiceSave, AccessListsCompareAddressesAndMasksOnly) {
     EXPECT_EQ(engine::Engine().ProxyAccessList[0].TargetMask, engine::MakeIP(255, 255, 0, 0));
     EXPECT_THAT(Named(circuitgw::control::Calls(), "ConfigSockd"), Not(IsEmpty()));
     EXPECT_THAT(Named(proxies_->calls, "ConfigWebSoft"), Not(IsEmpty()));
+    // A list longer than a block can hold refuses the save.
+    const std::string stored = BlockFile();
+    engine::TServiceSettings t = Loaded();
+    t.SMTPEdited.RelayIPFilter.assign(1336, entry);
+    std::string error;
+    EXPECT_FALSE(engine::SaveAllServiceSettings(t, true, &error));
+    EXPECT_THAT(error, HasSubstr("1335"));
+    EXPECT_EQ(BlockFile(), stored);
+    t.SMTPEdited.RelayIPFilter.resize(1335);
+    EXPECT_TRUE(engine::SaveAllServiceSettings(t, true));
 }
 
 TEST_F(ServiceSave, AccountListsIgnoreTheNextCollection) {
