@@ -422,6 +422,38 @@ TEST_F(ServiceSave, DhcpAndGeneralSettings) {
     EXPECT_EQ(again.GeneralOriginal.AntivirusNotifyUser, "00000002");
 }
 
+TEST_F(ServiceSave, WebServersAndSslKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    engine::TServiceSettings s = Loaded();
+    engine::SetServiceState(s, "WWW server", true);
+    s.WWWEdited.Server.CgiPath = "/cgi bin";
+    s.WWWEdited.Server.IP = engine::MakeIP(10, 0, 0, 1);
+    s.WWWEdited.Server.SendDir = "C:\\Dokumenty\\Příliš";
+    s.SSLWWWEdited.Port = 443;
+    s.SSLEdited.Cipher = "RC4-MD5:DES-CBC-SHA";
+    s.SSLEdited.Verify = 2;
+    ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
+    EXPECT_EQ(Ini("wwwserver0", "www"), "1");
+    EXPECT_EQ(Ini("wwwserver0", "enabled"), "1");
+    EXPECT_EQ(Ini("wwwserver1", "www"), "0");
+    EXPECT_EQ(Ini("wwwserver1", "enabled"), "<none>");
+    EXPECT_EQ(Ini("wwwserver0", "CgiPath"), "/cgi%20bin");
+    EXPECT_EQ(Ini("wwwserver0", "ip"), "10.0.0.1");
+    EXPECT_EQ(Ini("wwwserver0", "Port"), "<none>") << "unchanged keys are not written";
+    EXPECT_EQ(Ini("wwwserver1", "Port"), "443");
+    EXPECT_EQ(Ini("ssleay", "cipher"), "RC4-MD5:DES-CBC-SHA");
+    EXPECT_EQ(Ini("ssleay", "Verify"), "2");
+    EXPECT_EQ(Ini("ssleay", "Cipher0"), "<none>") << "the cipher list is not written back";
+    EXPECT_NE(testsupport::ReadFile(IniFile()).find("Dokumenty\\P\xF8\xEDli\x9A"), std::string::npos)
+        << "Windows-1250 in the file";
+    EXPECT_EQ(engine::Engine().Settings.WWWServiceState, engine::kServiceOn);
+    EXPECT_THAT(Named(proxies_->calls, "ConfigWebSoft"), Not(IsEmpty()));
+    engine::TServiceSettings again = Loaded();
+    EXPECT_EQ(again.WWWOriginal.Server.CgiPath, "/cgi bin");
+    EXPECT_EQ(again.WWWOriginal.Server.SendDir, "C:\\Dokumenty\\Příliš");
+    EXPECT_TRUE(again.WWWOriginal.Server.Enabled);
+}
+
 TEST_F(ServiceSave, DialUpOnInitialisesAndOffHangsUpTheEnginesConnection) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     mailxfer::control::SetDialUpSupported(true);
