@@ -80,7 +80,9 @@ std::filesystem::path IniNativePath(std::string_view file) {
     return win::NativePath(file);
 }
 
-win::IniDocument LoadProxyIni() { return LoadProxyIni(ProxyIniPath()); }
+win::IniDocument LoadProxyIni() {
+    return LoadProxyIni(ProxyIniPath());
+}
 
 win::IniDocument LoadProxyIni(std::string_view file) {
     // Something that is no readable file (a folder in its place) counts as a missing file.
@@ -118,6 +120,8 @@ int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::strin
     return kept == -1 ? IniInt(ini, section, key, def) : kept;
 }
 
-std::string IniIPText(std::uint32_t address) { return address == 0 ? "*" : IPToStr(address); }
+std::string IniIPText(std::uint32_t address) {
+    return address == 0 ? "*" : IPToStr(address);
+}
 
 }  // namespace engine

@@ -42,6 +42,8 @@ int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::strin
 
 // Values as the store writes them.
 std::string IniIPText(std::uint32_t address);  // "*" for 0, else the dotted address
-inline std::string IniFlagText(bool on) { return on ? "1" : "0"; }
+inline std::string IniFlagText(bool on) {
+    return on ? "1" : "0";
+}
 
 }  // namespace engine

@@ -23,7 +23,9 @@ std::error_code HookError(const std::filesystem::path& file) {
     return hook ? hook(file) : std::error_code{};
 }
 
-bool BreaksIniLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool BreaksIniLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 // The text of the message that names a refused INI value.
 std::string RefusedText(std::string_view section, std::string_view key) {
@@ -37,9 +39,13 @@ std::string WriteFailureText(const std::filesystem::path& file) {
 
 }  // namespace
 
-void SetSaveWriteHook(SaveWriteHook hook) { Hook() = std::move(hook); }
+void SetSaveWriteHook(SaveWriteHook hook) {
+    Hook() = std::move(hook);
+}
 
-SaveRun::SaveRun() : Settings(Engine().Settings), iniFile_(ProxyIniPath()) { Ini = LoadProxyIni(iniFile_); }
+SaveRun::SaveRun() : Settings(Engine().Settings), iniFile_(ProxyIniPath()) {
+    Ini = LoadProxyIni(iniFile_);
+}
 
 void SaveRun::IniSet(std::string_view section, std::string_view key, std::string_view value) {
     if (BreaksIniLine(section) || BreaksIniLine(key) || BreaksIniLine(value)) {
@@ -55,9 +61,13 @@ void SaveRun::IniEraseSection(std::string_view section) {
     iniEdits_.push_back({std::string(section), std::nullopt, {}});
 }
 
-void SaveRun::WriteBlock(std::uint32_t id, common::Bytes data) { blocks_.emplace_back(id, std::move(data)); }
+void SaveRun::WriteBlock(std::uint32_t id, common::Bytes data) {
+    blocks_.emplace_back(id, std::move(data));
+}
 
-void SaveRun::Apply(std::function<void()> action) { actions_.push_back(std::move(action)); }
+void SaveRun::Apply(std::function<void()> action) {
+    actions_.push_back(std::move(action));
+}
 
 void SaveRun::Refuse(std::string message) {
     if (error_.empty()) error_ = std::move(message);
@@ -111,31 +121,37 @@ bool SaveRun::Commit() {
         std::error_code hookError;
         // The edits go onto the file as it is under the writers' lock, so keys the outside libraries
         // wrote meanwhile are kept.
-        std::error_code ec = iniPath.empty() ? std::make_error_code(std::errc::no_such_file_or_directory)
-                                             : win::UpdateFileLocked(iniPath, [&](const std::optional<std::string>& old)
-                                                                                  -> std::optional<std::string> {
-            win::IniDocument doc = old ? win::IniDocument::Parse(common::Cp1250ToUtf8(*old)) : win::IniDocument();
-            for (const IniEdit& e : iniEdits_) {
-                if (e.key) {
-                    doc.Set(e.section, *e.key, e.value);
-                } else {
-                    doc.EraseSection(e.section);
-                }
-            }
-            std::string text = common::Utf8ToCp1250(doc.Render());
-            if (old && *old == text) return std::nullopt;
-            if ((hookError = HookError(iniPath))) return std::nullopt;
-            return text;
-        });
+        std::error_code ec =
+            iniPath.empty()
+                ? std::make_error_code(std::errc::no_such_file_or_directory)
+                : win::UpdateFileLocked(
+                      iniPath, [&](const std::optional<std::string>& old) -> std::optional<std::string> {
+                          win::IniDocument doc =
+                              old ? win::IniDocument::Parse(common::Cp1250ToUtf8(*old)) : win::IniDocument();
+                          for (const IniEdit& e : iniEdits_) {
+                              if (e.key) {
+                                  doc.Set(e.section, *e.key, e.value);
+                              } else {
+                                  doc.EraseSection(e.section);
+                              }
+                          }
+                          std::string text = common::Utf8ToCp1250(doc.Render());
+                          if (old && *old == text) return std::nullopt;
+                          if ((hookError = HookError(iniPath))) return std::nullopt;
+                          return text;
+                      });
         if (!ec) ec = hookError;
         if (ec) {
             // Put the block file back as it was, so the two files never disagree.
             if (!blocks_.empty()) {
+                std::error_code restore;
                 if (oldImage) {
-                    common::WriteFileAtomic(blockFile, *oldImage);
+                    restore = common::WriteFileAtomic(blockFile, *oldImage);
                 } else {
-                    std::error_code ignored;
-                    std::filesystem::remove(blockFile, ignored);
+                    std::filesystem::remove(blockFile, restore);
+                }
+                if (restore) {
+                    LogDebugMsg("Chyba 2 při zápisu do souboru \"" + blockFile.string() + "\"!");
                 }
             }
             Refuse(WriteFailureText(iniPath.empty() ? std::filesystem::path(iniFile_) : iniPath));

@@ -8,8 +8,8 @@
 #include "compat/win/paths.h"
 #include "engine/engine_state.h"
 #include "engine/engine_ui.h"
-#include "engine/service_ini.h"
 #include "engine/run_state.h"
+#include "engine/service_ini.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"
 #include "outside/mailxfer/dialup.h"
@@ -17,9 +17,13 @@
 namespace engine {
 namespace {
 
-const TServerSettings& S() { return Engine().Settings; }
+const TServerSettings& S() {
+    return Engine().Settings;
+}
 
-bool HasBit(std::uint32_t word, std::uint32_t bit) { return (word & bit) != 0; }
+bool HasBit(std::uint32_t word, std::uint32_t bit) {
+    return (word & bit) != 0;
+}
 
 // "APPCLASS" as the first eight characters, in any case.
 bool IsAppClassSection(std::string_view name) {
@@ -87,9 +91,9 @@ void LoadDialUpEntries(TServiceSettings& s) {
 }  // namespace
 
 const std::vector<std::string>& BuiltInCipherNames() {
-    static const std::vector<std::string> names{"NULL-MD5",    "IDEA-CBC-MD5", "DES-CBC-MD5",    "DES-CBC3-SHA",
-                                                "RC4-MD5",     "RC2-CBC-MD5",  "DES-CBC-SHA",    "DES-CFB-M1",
-                                                "EXP-RC4-MD5", "EXP-RC2-CBC-MD5", "DES-CBC3-MD5"};
+    static const std::vector<std::string> names{
+        "NULL-MD5",    "IDEA-CBC-MD5", "DES-CBC-MD5", "DES-CBC3-SHA",    "RC4-MD5",     "RC2-CBC-MD5",
+        "DES-CBC-SHA", "DES-CFB-M1",   "EXP-RC4-MD5", "EXP-RC2-CBC-MD5", "DES-CBC3-MD5"};
     return names;
 }
 
@@ -358,7 +362,9 @@ void ClearServiceSettings(TServiceSettings& s) {
     s.SessionId = id;
 }
 
-void FreeServiceSettings(std::unique_ptr<TServiceSettings>& s) { s.reset(); }
+void FreeServiceSettings(std::unique_ptr<TServiceSettings>& s) {
+    s.reset();
+}
 
 std::string GetServiceKey(std::string_view line) {
     if (line.substr(0, 7) == "SSL WWW") return "SSL WWW";

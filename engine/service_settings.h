@@ -36,7 +36,7 @@ struct TSMTPServicePart {
     std::uint8_t SendETRNPeriodically = 0;
     std::int32_t ETRNIntervalMinutes = 0;
     std::string ETRNServer, ETRNArgument;
-    bool RelayForOwnUsersOnly = false;  // bit 3 clear
+    bool RelayForOwnUsersOnly = false;   // bit 3 clear
     std::int32_t QueueScanInterval = 0;  // not loaded; saved into the field of the same name
     std::int32_t MaxOutSMTPConnections = 0;
     bool UsePresetRoutes = false;
@@ -76,7 +76,7 @@ struct TLDAPServicePart {
 // One WWW server: section wwwserver0 (WWW) or wwwserver1 (SSL WWW).
 struct TWWWServerPart {
     std::int32_t State = 0;
-    bool Enabled = false;  // key www non-zero
+    bool Enabled = false;                                                  // key www non-zero
     std::string SendDir, IndexFile, CgiDirectory, CgiPath, UserDirectory;  // CgiPath URL-decoded
     std::int32_t Port = 0;
     std::uint32_t IP = 0;

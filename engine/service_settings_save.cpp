@@ -7,9 +7,9 @@
 #include "engine/engine_state.h"
 #include "engine/internet_servers.h"
 #include "engine/ip_utils.h"
-#include "engine/service_ini.h"
 #include "engine/proxy_libs.h"
 #include "engine/run_state.h"
+#include "engine/service_ini.h"
 #include "engine/text_utils.h"
 #include "outside/mailxfer/servers.h"
 
@@ -31,14 +31,16 @@ void TakeFlag(SaveRun& run, std::int32_t& field, bool edited, bool original) {
     run.SettingsChanged = true;
 }
 
-void TakeOption(SaveRun& run, std::uint32_t& word, std::uint32_t bit, bool set, bool editedFlag, bool originalFlag) {
+void TakeOption(SaveRun& run, std::uint32_t& word, std::uint32_t bit, bool set, bool editedFlag,
+                bool originalFlag) {
     if (editedFlag == originalFlag) return;
     word = set ? (word | bit) : (word & ~bit);
     run.SettingsChanged = true;
 }
 
 // The changed keys of one WWW server's section.
-void StageWWWServerKeys(SaveRun& run, std::string_view section, const TWWWServerPart& e, const TWWWServerPart& o) {
+void StageWWWServerKeys(SaveRun& run, std::string_view section, const TWWWServerPart& e,
+                        const TWWWServerPart& o) {
     auto key = [&](std::string_view name, bool changed, const std::string& value) {
         if (!changed) return;
         run.IniSet(section, name, value);
@@ -68,7 +70,8 @@ void SaveDHCPSettings(TServiceSettings& s, bool apply, SaveRun& run) {
     TakeFlag(run, g.DHCPServerOn, IsOn(e.DHCPServerOn), IsOn(o.DHCPServerOn));
     Take(run, g.DHCPServerIP, e.DHCPServerIP, o.DHCPServerIP);
     if (e.LeaseMinutes != o.LeaseMinutes) {
-        run.IniSet("dhcp", "defexpirationtime", std::to_string(static_cast<std::int64_t>(e.LeaseMinutes) * 60) + " ");
+        run.IniSet("dhcp", "defexpirationtime",
+                   std::to_string(static_cast<std::int64_t>(e.LeaseMinutes) * 60) + " ");
     }
     Take(run, g.DHCPLogEnabled, e.LogEnabled, o.LogEnabled);
     Take(run, g.DHCPLogFlags, e.LogFlags, o.LogFlags);
@@ -202,12 +205,13 @@ void SaveSMTPSettings(TServiceSettings& s, bool apply, SaveRun& run) {
     Take(run, g.SMTPLogEnabled, e.LogEnabled, o.LogEnabled);
     Take(run, g.SMTPLogFlags, e.LogFlags, o.LogFlags);
     std::uint32_t& options = g.SMTPOptions;
-    TakeOption(run, options, kSMTPAcceptInvalidLocal, e.AcceptInvalidLocalAddresses, e.AcceptInvalidLocalAddresses,
-               o.AcceptInvalidLocalAddresses);
+    TakeOption(run, options, kSMTPAcceptInvalidLocal, e.AcceptInvalidLocalAddresses,
+               e.AcceptInvalidLocalAddresses, o.AcceptInvalidLocalAddresses);
     TakeOption(run, options, kSMTPRelayFaxes, e.RelayFaxes, e.RelayFaxes, o.RelayFaxes);
     TakeOption(run, options, kSMTPRelayForAll, !e.RelayForOwnUsersOnly, e.RelayForOwnUsersOnly,
                o.RelayForOwnUsersOnly);
-    TakeOption(run, options, kSMTPRejectBlankSender, e.RejectBlankSender, e.RejectBlankSender, o.RejectBlankSender);
+    TakeOption(run, options, kSMTPRejectBlankSender, e.RejectBlankSender, e.RejectBlankSender,
+               o.RejectBlankSender);
     TakeOption(run, options, kSMTPCarried40, e.OptionBit6, e.OptionBit6, o.OptionBit6);
     TakeOption(run, options, kSMTPCheckAntispamList, e.UseRBL, e.UseRBL, o.UseRBL);
     TakeOption(run, options, kSMTPDoNotSendQueue, !e.SendingOn, e.SendingOn, o.SendingOn);
@@ -220,7 +224,8 @@ void SaveSMTPSettings(TServiceSettings& s, bool apply, SaveRun& run) {
     }
     const bool antispamChanged = e.AntispamList != o.AntispamList;
     if (antispamChanged) run.WriteBlock(kAntispamBlock, e.AntispamList);
-    if (!IPAccessListsEqual(e.RelayIPFilter, o.RelayIPFilter) && run.CheckIPListSize(e.RelayIPFilter.size())) {
+    if (!IPAccessListsEqual(e.RelayIPFilter, o.RelayIPFilter) &&
+        run.CheckIPListSize(e.RelayIPFilter.size())) {
         run.WriteBlock(kRelayIPFilterBlock, EncodeIPAccessList(e.RelayIPFilter));
     }
 
@@ -246,8 +251,8 @@ void SaveSMTPSettings(TServiceSettings& s, bool apply, SaveRun& run) {
         const auto params = SendingParamsFromSettings(now);
         const bool relayFilter = now.UseIPFilterForRelay != 0;
         const bool on = now.SMTPServiceState == kServiceOn;
-        ConfigureSMTPServer(IsOn(now.SMTPServerOn) && on, addressChanged, now.SMTPServerIP, portChanged, now.SMTPPort,
-                            params, relayFilter);
+        ConfigureSMTPServer(IsOn(now.SMTPServerOn) && on, addressChanged, now.SMTPServerIP, portChanged,
+                            now.SMTPPort, params, relayFilter);
         ConfigureSSLSMTPServer(IsOn(now.SSLSMTPServerOn) && on, sslAddressChanged, now.SSLSMTPServerIP,
                                sslPortChanged, now.SSLSMTPPort, params, relayFilter);
     });
@@ -283,7 +288,8 @@ void SavePOP3Settings(TServiceSettings& s, bool apply, SaveRun& run) {
         });
     }
     if (sslChanged) {
-        run.Apply([restart = e.SSLPOP3ServerIP != o.SSLPOP3ServerIP, restartAlways = e.SSLPOP3Port != o.SSLPOP3Port] {
+        run.Apply([restart = e.SSLPOP3ServerIP != o.SSLPOP3ServerIP,
+                   restartAlways = e.SSLPOP3Port != o.SSLPOP3Port] {
             const TServerSettings& now = Engine().Settings;
             ConfigureSSLPOP3Server(IsOn(now.SSLPOP3ServerOn) && now.POP3ServiceState == kServiceOn, restart,
                                    now.SSLPOP3ServerIP, restartAlways, now.SSLPOP3Port);

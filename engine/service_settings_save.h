@@ -28,7 +28,7 @@ namespace engine {
 
 // One save run: what the savers have staged so far.
 class SaveRun {
-public:
+  public:
     SaveRun();
 
     // Flags of the run.
@@ -62,10 +62,10 @@ public:
     // Writes the files, then takes the new state into the engine and runs the staged operations.
     bool Commit();
 
-private:
+  private:
     struct IniEdit {
         std::string section;
-        std::optional<std::string> key;    // none: erase the section
+        std::optional<std::string> key;  // none: erase the section
         std::string value;
     };
     std::string iniFile_;

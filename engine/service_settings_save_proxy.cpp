@@ -3,23 +3,23 @@
 #include <cctype>
 #include <set>
 
-#include "engine/blockfile.h"
 #include "engine/admin_credential.h"
+#include "engine/blockfile.h"
 #include "engine/dialup_control.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/internet_servers.h"
-#include "engine/service_ini.h"
 #include "engine/proxy_libs.h"
 #include "engine/run_state.h"
+#include "engine/service_ini.h"
 #include "engine/service_settings_save.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"
 #include "outside/circuitgw/socks.h"
 #include "outside/dnslookup/dnslookup.h"
 #include "outside/mailxfer/dialup.h"
-#include "outside/mailxfer/servers.h"
 #include "outside/mailxfer/queues.h"
+#include "outside/mailxfer/servers.h"
 #include "outside/rtstream/rtstream.h"
 
 namespace engine {
@@ -77,7 +77,8 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
     // A port key with its twin: the plain key is 0 while the service is off, the twin keeps the port.
     const bool stateChanged = e.State != o.State;
     const bool on = e.State == kServiceOn;
-    auto twin = [&](std::string_view section, std::string_view key, std::int32_t edited, std::int32_t original) {
+    auto twin = [&](std::string_view section, std::string_view key, std::int32_t edited,
+                    std::int32_t original) {
         if (edited == original && !stateChanged) return;
         run.IniSet(section, key, std::to_string(on ? edited : 0));
         run.IniSet(section, std::string(key) + "x", std::to_string(edited));
@@ -130,8 +131,8 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
                 p.SetSocksPort(now.SocksPort, 0);
                 const auto& access = Engine().ProxyAccessList;
                 const common::Bytes list = EncodeIPAccessList(access);
-                if (p.StartSocksServer(list, static_cast<std::int32_t>(access.size()), r.MainWindow, kMsgSocks,
-                                       GetSocksFlags()) != 0) {
+                if (p.StartSocksServer(list, static_cast<std::int32_t>(access.size()), r.MainWindow,
+                                       kMsgSocks, GetSocksFlags()) != 0) {
                     r.SocksRunning = true;
                     p.SocksBlackList(forbidden);
                     LogMsg("SOCKS: SOCKS server zapojen.");
@@ -173,8 +174,8 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
             }
             // A proxy that still runs as wanted is not started a second time on its own port.
             if (wanted && !r.RAProxyRunning) {
-                const int result =
-                    Proxies().RAProxyStart(0, now.RealAudioPort, 0, GetProxyFlags(), r.MainWindow, kMsgRAProxy);
+                const int result = Proxies().RAProxyStart(0, now.RealAudioPort, 0, GetProxyFlags(),
+                                                          r.MainWindow, kMsgRAProxy);
                 if (result == 0) {
                     r.RAProxyRunning = true;
                     LogMsg("RAPROXY: RealAudio proxy spuštěna.");
@@ -207,8 +208,8 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
         run.Apply([] {
             if (!RunState().SocksRunning) return;
             const auto& access = Engine().ProxyAccessList;
-            circuitgw::ConfigSockd(EncodeIPAccessList(access), static_cast<std::int32_t>(access.size()), kMsgSocks,
-                                   GetSocksFlags());
+            circuitgw::ConfigSockd(EncodeIPAccessList(access), static_cast<std::int32_t>(access.size()),
+                                   kMsgSocks, GetSocksFlags());
         });
     }
 }

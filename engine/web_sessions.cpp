@@ -56,7 +56,8 @@ TServiceSettings* FindAdminSession(std::uint32_t id) {
 void CloseAdminSession(std::uint32_t id) {
     Sessions& all = All();
     std::lock_guard lock(all.mu);
-    auto it = std::find_if(all.list.begin(), all.list.end(), [id](const auto& s) { return s->SessionId == id; });
+    auto it =
+        std::find_if(all.list.begin(), all.list.end(), [id](const auto& s) { return s->SessionId == id; });
     if (it != all.list.end()) all.list.erase(it);
 }
 

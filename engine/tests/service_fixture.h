@@ -13,8 +13,8 @@
 
 #include "common/codepage.h"
 #include "engine/engine_state.h"
-#include "engine/service_ini.h"
 #include "engine/proxy_libs.h"
+#include "engine/service_ini.h"
 #include "engine/service_settings.h"
 #include "engine/service_settings_save.h"
 #include "engine/web_sessions.h"
@@ -26,7 +26,7 @@ namespace enginetest {
 // The web library's calls as "Name(args)", passed on to the outside libraries like every other call,
 // except the web server's own start (it would take the configured port, which parallel tests share).
 class RecordingProxies final : public engine::ProxyLibraries {
-public:
+  public:
     explicit RecordingProxies(std::shared_ptr<engine::ProxyLibraries> next) : next_(std::move(next)) {}
     std::vector<std::string> calls;
 
@@ -41,14 +41,17 @@ public:
     int StartNameServer(win::HWND w, std::uint32_t m, std::uint32_t f) override {
         return next_->StartNameServer(w, m, f);
     }
-    void SetNameServerBlackList(std::span<const std::uint8_t> l) override { next_->SetNameServerBlackList(l); }
+    void SetNameServerBlackList(std::span<const std::uint8_t> l) override {
+        next_->SetNameServerBlackList(l);
+    }
     int SetNameServerFlags(std::uint32_t f) override { return next_->SetNameServerFlags(f); }
     void SetNet2PhoneHosts(std::optional<std::string_view> l) override { next_->SetNet2PhoneHosts(l); }
     void ConfigWebRight(std::span<const std::uint8_t> e, std::int32_t c) override {
         calls.push_back("ConfigWebRight(" + std::to_string(c) + ")");
         next_->ConfigWebRight(e, c);
     }
-    bool ConfigWebSoft(std::span<const std::uint8_t> a, std::int32_t c, std::uint32_t m, std::uint32_t f) override {
+    bool ConfigWebSoft(std::span<const std::uint8_t> a, std::int32_t c, std::uint32_t m,
+                       std::uint32_t f) override {
         calls.push_back("ConfigWebSoft(" + std::to_string(c) + ")");
         return next_->ConfigWebSoft(a, c, m, f);
     }
@@ -97,10 +100,11 @@ public:
         return out;
     }
     static std::string Text(std::string_view text) {
-        return Text(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return Text(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
 
-private:
+  private:
     std::shared_ptr<engine::ProxyLibraries> next_;
 };
 
@@ -118,7 +122,7 @@ inline std::uint16_t FreePort() {
 }
 
 class ServiceTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         webgate::ResetLibrary();
@@ -146,7 +150,9 @@ protected:
     void WriteIni(const std::string& text, int group = 1) {
         testsupport::WriteFile(IniFile(group), common::Utf8ToCp1250(text));
     }
-    std::string ReadIni(int group = 1) const { return common::Cp1250ToUtf8(testsupport::ReadFile(IniFile(group))); }
+    std::string ReadIni(int group = 1) const {
+        return common::Cp1250ToUtf8(testsupport::ReadFile(IniFile(group)));
+    }
 
     std::shared_ptr<RecordingProxies> proxies_;
 };

@@ -25,7 +25,7 @@ std::vector<std::string> Named(const std::vector<std::string>& calls, std::strin
 }
 
 class ServiceSave : public ServiceTest {
-protected:
+  protected:
     // A running server whose proxy service is on with SOCKS, the DNS proxy and the streaming proxy.
     void StartServer(const std::string& ini = "[wwwserver0]\r\nSSL=0\r\n[wwwserver1]\r\nSSL=1\r\n") {
         MakeOffice();
@@ -92,9 +92,10 @@ TEST_F(ServiceSave, SwitchingTheProxyOffZeroesThePlainKeysAndStopsItsServers) {
     EXPECT_FALSE(dnslookup::control::Running());
     EXPECT_FALSE(rtstream::control::Running());
     EXPECT_FALSE(engine::RunState().SocksRunning);
-    EXPECT_THAT(NewLogLines(), ElementsAre("SOCKS: SOCKS server zastaven.", "NS: Zpracovávání DNS požadavků ukončeno.",
-                                           "RAPROXY: RealAudio proxy zastavena.",
-                                           "HTTP: WWW/Proxy software rekonfigurován."));
+    EXPECT_THAT(
+        NewLogLines(),
+        ElementsAre("SOCKS: SOCKS server zastaven.", "NS: Zpracovávání DNS požadavků ukončeno.",
+                    "RAPROXY: RealAudio proxy zastavena.", "HTTP: WWW/Proxy software rekonfigurován."));
     EXPECT_THAT(Named(proxies_->calls, "ConfigWebSoft"), Not(IsEmpty())) << "the web library is reconfigured";
     EXPECT_EQ(engine::Engine().Settings.ProxyServiceState, engine::kServiceOff);
 
@@ -157,7 +158,8 @@ TEST_F(ServiceSave, ChangingTheSocksPortRestartsSocksAlone) {
 
     EXPECT_THAT(NewLogLines(), ElementsAre("SOCKS: SOCKS server zastaven.", "SOCKS: SOCKS server zapojen."));
     EXPECT_EQ(circuitgw::control::BoundPort(), port);
-    EXPECT_THAT(Named(circuitgw::control::Calls(), "SetSocksPort"), ElementsAre("SetSocksPort(" + std::to_string(port) + ",0)"));
+    EXPECT_THAT(Named(circuitgw::control::Calls(), "SetSocksPort"),
+                ElementsAre("SetSocksPort(" + std::to_string(port) + ",0)"));
     EXPECT_THAT(Named(dnslookup::control::Calls(), "StartNameServer"), IsEmpty());
     EXPECT_THAT(Named(dnslookup::control::Calls(), "StopNameServer"), IsEmpty());
     EXPECT_THAT(Named(rtstream::control::Calls(), "RAProxyStart"), IsEmpty());
@@ -195,8 +197,8 @@ TEST_F(ServiceSave, AccessListsCompareAddressesAndMasksOnly) {
     engine::Engine().ProxyAccessList = {entry};
     const std::string block = BlockFile();
     engine::TServiceSettings s = Loaded();
-    s.ProxyEdited.AccessList[0].Deny = 1;                 // byte 0
-    s.ProxyEdited.AccessList[0].ReservedTail[0] = 7;      // bytes 36-45
+    s.ProxyEdited.AccessList[0].Deny = 1;             // byte 0
+    s.ProxyEdited.AccessList[0].ReservedTail[0] = 7;  // bytes 36-45
     ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
     EXPECT_EQ(BlockFile(), block);
     EXPECT_THAT(Named(circuitgw::control::Calls(), "ConfigSockd"), IsEmpty());
@@ -252,18 +254,21 @@ TEST_F(ServiceSave, AccountListsIgnoreTheNextCollection) {
         EXPECT_NE(BlockFile(), before) << c.what;
         ASSERT_TRUE(engine::ReadPOP3Accounts());
         engine::TServiceSettings reloaded = Loaded();
-        EXPECT_FALSE(engine::POP3AccountsDiffer(reloaded.POP3Original.Accounts, t.POP3Edited.Accounts)) << c.what;
+        EXPECT_FALSE(engine::POP3AccountsDiffer(reloaded.POP3Original.Accounts, t.POP3Edited.Accounts))
+            << c.what;
     }
 }
 
 TEST_F(ServiceSave, NewFastCGIApplicationGoesToTheNextFreeSection) {
-    ASSERT_NO_FATAL_FAILURE(StartServer("[wwwserver0]\r\nSSL=0\r\n[wwwserver1]\r\nSSL=1\r\n"
-                "[AppClass0]\r\nAppClass=perl\r\nRole=1\r\n[AppClass1]\r\nAppClass=php\r\nRole=1\r\n"
-                "[appclass5]\r\nAppClass=old\r\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartServer("[wwwserver0]\r\nSSL=0\r\n[wwwserver1]\r\nSSL=1\r\n"
+                    "[AppClass0]\r\nAppClass=perl\r\nRole=1\r\n[AppClass1]\r\nAppClass=php\r\nRole=1\r\n"
+                    "[appclass5]\r\nAppClass=old\r\n"));
     engine::TServiceSettings s = Loaded();
     ASSERT_EQ(s.FastCGIEdited.size(), 3u);
     s.FastCGIEdited.erase(s.FastCGIEdited.begin() + 2);  // "old"
-    s.FastCGIEdited.push_back(engine::MakeFastCGIApplication("ruby", "/rb", ":9001", "C:\\ruby.exe", 2, "X=1 2"));
+    s.FastCGIEdited.push_back(
+        engine::MakeFastCGIApplication("ruby", "/rb", ":9001", "C:\\ruby.exe", 2, "X=1 2"));
     ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
 
     EXPECT_EQ(Ini("AppClass2", "AppClass"), "ruby");
@@ -288,9 +293,9 @@ TEST_F(ServiceSave, FailedWriteLeavesEveryFileAndServiceAsItWas) {
     const std::uint16_t socksPort = circuitgw::control::BoundPort();
 
     engine::TServiceSettings s = Loaded();
-    s.ProxyEdited.SocksPort = FreePort();          // block 2 and a SOCKS restart
-    s.ProxyEdited.FTPPort = 2121;                  // INI file
-    s.ProxyEdited.AccessList = {entry};            // block 3
+    s.ProxyEdited.SocksPort = FreePort();  // block 2 and a SOCKS restart
+    s.ProxyEdited.FTPPort = 2121;          // INI file
+    s.ProxyEdited.AccessList = {entry};    // block 3
     s.SMTPEdited.SmartHost = "relay.example.cz";
     // The office folder cannot take the INI file: the block file written first is put back.
     engine::SetSaveWriteHook([](const fs::path& file) -> std::error_code {
@@ -342,14 +347,20 @@ TEST_F(ServiceSave, LineBreaksAndNulsInIniTextsAreRefusedBeforeAnyWrite) {
         const char* what;
         void (*edit)(engine::TServiceSettings&);
     };
-    for (const Case& c : {
-             Case{"forward host", [](engine::TServiceSettings& s) { s.ProxyEdited.ForwardHost = "a\r\n[main]\r\nremotecontrol=1"; }},
-             Case{"send dir", [](engine::TServiceSettings& s) { s.WWWEdited.Server.SendDir = std::string("C:\\www\0x", 9); }},
-             Case{"cgi path", [](engine::TServiceSettings& s) { s.SSLWWWEdited.CgiPath = "/cgi\nbin"; }},
-             Case{"cipher", [](engine::TServiceSettings& s) { s.SSLEdited.Cipher = "RC4-MD5\r"; }},
-             Case{"FastCGI", [](engine::TServiceSettings& s) {
-                      s.FastCGIEdited.push_back(engine::MakeFastCGIApplication("x", "r\nInitVars=evil", "", "", 1, ""));
-                  }}}) {
+    for (const Case& c :
+         {Case{"forward host",
+               [](engine::TServiceSettings& s) {
+                   s.ProxyEdited.ForwardHost = "a\r\n[main]\r\nremotecontrol=1";
+               }},
+          Case{
+              "send dir",
+              [](engine::TServiceSettings& s) { s.WWWEdited.Server.SendDir = std::string("C:\\www\0x", 9); }},
+          Case{"cgi path", [](engine::TServiceSettings& s) { s.SSLWWWEdited.CgiPath = "/cgi\nbin"; }},
+          Case{"cipher", [](engine::TServiceSettings& s) { s.SSLEdited.Cipher = "RC4-MD5\r"; }},
+          Case{"FastCGI", [](engine::TServiceSettings& s) {
+                   s.FastCGIEdited.push_back(
+                       engine::MakeFastCGIApplication("x", "r\nInitVars=evil", "", "", 1, ""));
+               }}}) {
         engine::TServiceSettings s = Loaded();
         s.SMTPEdited.SmartHost = "relay.example.cz";  // a change that alone would be saved
         c.edit(s);
@@ -392,8 +403,7 @@ TEST_F(ServiceSave, LdapRestartsOnItsPortButNotForItsPassword) {
     EXPECT_EQ(Ini("ldap", "port"), "0");
     EXPECT_EQ(Ini("ldap", "portx"), "1389");
     EXPECT_EQ(Ini("ldap", "ip"), "10.0.0.5");
-    EXPECT_THAT(Named(proxies_->calls, "SetLDAP"),
-                ElementsAre("SetLDAP(cn=admin, c=cz|tajne||)"));
+    EXPECT_THAT(Named(proxies_->calls, "SetLDAP"), ElementsAre("SetLDAP(cn=admin, c=cz|tajne||)"));
     EXPECT_EQ(Loaded().LDAPOriginal.LDAPPort, 1389);
 }
 
@@ -408,8 +418,10 @@ TEST_F(ServiceSave, DhcpAndGeneralSettings) {
     s.GeneralEdited.AntivirusOptions = 5;
     s.GeneralEdited.AntivirusNotifyUser = "00000002";
     ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
-    EXPECT_THAT(Named(proxies_->calls, "StartDHCP"),
-                ElementsAre("StartDHCP(192.168.1.1 |router 192.168.1.1|||192.168.1.10 192.168.1.99||router 192.168.1.1||)"));
+    EXPECT_THAT(
+        Named(proxies_->calls, "StartDHCP"),
+        ElementsAre(
+            "StartDHCP(192.168.1.1 |router 192.168.1.1|||192.168.1.10 192.168.1.99||router 192.168.1.1||)"));
     EXPECT_EQ(win::GetPrivateProfileString("dhcp", "defexpirationtime", "", IniFile().string()), "3600");
     EXPECT_EQ(webgate::control::DhcpState().address, "192.168.1.1 ");
     EXPECT_EQ(Ini("main", "remotecontrol"), "0");
@@ -494,11 +506,13 @@ TEST_F(ServiceSave, SmtpOptionBitsAndSmartHost) {
     s.SMTPEdited.MaxOutSMTPConnections = 9;
     ASSERT_TRUE(engine::SaveAllServiceSettings(s, true));
     const engine::TServerSettings& g = engine::Engine().Settings;
-    EXPECT_EQ(g.SMTPOptions, engine::kSMTPRelayForAll | engine::kSMTPDoNotSendQueue | engine::kSMTPCheckAntispamList);
+    EXPECT_EQ(g.SMTPOptions,
+              engine::kSMTPRelayForAll | engine::kSMTPDoNotSendQueue | engine::kSMTPCheckAntispamList);
     EXPECT_EQ(g.SendDirect, engine::kOff);
     EXPECT_EQ(g.SmartHost, "relay.example.cz");
     EXPECT_THAT(Named(mailxfer::control::Calls(), "SMTPSetParams"), ElementsAre("SMTPSetParams(0,9)"));
-    EXPECT_THAT(Named(mailxfer::control::Calls(), "SMTPSetAntiSpamList"), ElementsAre("SMTPSetAntiSpamList(16)"));
+    EXPECT_THAT(Named(mailxfer::control::Calls(), "SMTPSetAntiSpamList"),
+                ElementsAre("SMTPSetAntiSpamList(16)"));
     common::Bytes antispam;
     ASSERT_TRUE(engine::ReadAntispamList(antispam));
     EXPECT_EQ(antispam, s.SMTPEdited.AntispamList);

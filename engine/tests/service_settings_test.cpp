@@ -51,16 +51,18 @@ TEST_F(ServiceSettingsLoad, MissingIniGivesEveryDefault) {
 
 TEST_F(ServiceSettingsLoad, TwinKeysGiveTheKeptValueWhileTheProxyIsOff) {
     UseOffice();
-    WriteIni("[Proxy]\r\nFTPPort=0\r\nFTPPortx=2121\r\nTelnetPort=0\r\n"
-             "[Net2Phone]\r\nPort=0\r\nPortx=6801\r\n"
-             "[wwwserver0]\r\nproxy=0\r\nproxyx=1\r\n");
+    WriteIni(
+        "[Proxy]\r\nFTPPort=0\r\nFTPPortx=2121\r\nTelnetPort=0\r\n"
+        "[Net2Phone]\r\nPort=0\r\nPortx=6801\r\n"
+        "[wwwserver0]\r\nproxy=0\r\nproxyx=1\r\n");
     struct Case {
         std::int32_t state;
         int ftp, telnet, net2phone;
         bool http;
     };
-    for (const Case& c : {Case{engine::kServiceOff, 2121, 0, 6801, true}, Case{engine::kServiceRemoved, 2121, 0, 6801, true},
-                          Case{engine::kServiceOn, 0, 0, 0, false}}) {
+    for (const Case& c :
+         {Case{engine::kServiceOff, 2121, 0, 6801, true}, Case{engine::kServiceRemoved, 2121, 0, 6801, true},
+          Case{engine::kServiceOn, 0, 0, 0, false}}) {
         engine::Engine().Settings.ProxyServiceState = c.state;
         engine::TServiceSettings s;
         engine::LoadProxySettings(s);
@@ -99,8 +101,9 @@ TEST_F(ServiceSettingsLoad, AddressKeys) {
         const char* text;
         std::uint32_t ip;
     };
-    for (const Case& c : {Case{"*", 0}, Case{" 0.0.0.0 ", 0}, Case{"192.168.1.20", engine::MakeIP(192, 168, 1, 20)},
-                          Case{"bogus", 0}, Case{"300.1.1.1", 0}}) {
+    for (const Case& c :
+         {Case{"*", 0}, Case{" 0.0.0.0 ", 0}, Case{"192.168.1.20", engine::MakeIP(192, 168, 1, 20)},
+          Case{"bogus", 0}, Case{"300.1.1.1", 0}}) {
         WriteIni(std::string("[wwwserver0]\r\nip=") + c.text + "\r\n");
         engine::TServiceSettings s;
         engine::LoadWWWSettings(s);
@@ -110,12 +113,14 @@ TEST_F(ServiceSettingsLoad, AddressKeys) {
 
 TEST_F(ServiceSettingsLoad, WebSectionsTextsAndForwardHost) {
     UseOffice();
-    WriteIni("[wwwserver0]\r\nwww=1\r\nSendDir=C:\\www\r\nCgiPath=%2fcgi%20bin\r\nPort=8080\r\nUseIPFilter=1\r\n"
-             "[wwwserver1]\r\nwww=0\r\nPort=443\r\n"
-             "[Proxy]\r\nForwardHost=up.example.cz\r\n"
-             "[dhcp]\r\ndefexpirationtime=7200\r\n"
-             "[main]\r\nremotecontrol=0\r\nlocalftpport=2100\r\n"
-             "[ssleay]\r\nCipher0=RC4-MD5\r\nCipher1=DES-CBC-SHA\r\nCipher3=ignored\r\ncert=C:\\ssl\\server.pem\r\n");
+    WriteIni(
+        "[wwwserver0]\r\nwww=1\r\nSendDir=C:\\www\r\nCgiPath=%2fcgi%20bin\r\nPort=8080\r\nUseIPFilter=1\r\n"
+        "[wwwserver1]\r\nwww=0\r\nPort=443\r\n"
+        "[Proxy]\r\nForwardHost=up.example.cz\r\n"
+        "[dhcp]\r\ndefexpirationtime=7200\r\n"
+        "[main]\r\nremotecontrol=0\r\nlocalftpport=2100\r\n"
+        "[ssleay]\r\nCipher0=RC4-MD5\r\nCipher1=DES-CBC-SHA\r\nCipher3=ignored\r\ncert=C:\\ssl\\server."
+        "pem\r\n");
     engine::TServiceSettings s;
     engine::LoadAllServiceSettings(s);
     EXPECT_TRUE(s.WWWOriginal.Server.Enabled);
@@ -138,16 +143,19 @@ TEST_F(ServiceSettingsLoad, WebSectionsTextsAndForwardHost) {
 
 TEST_F(ServiceSettingsLoad, FastCGISectionsByNameAndAppClass) {
     UseOffice();
-    WriteIni("[appclass7]\r\nAppClass=\r\nRegion=r7\r\n"
-             "[AppClassX]\r\nAppClass=perl\r\nRegion=/perl\r\nBindPath=:9000\r\nAppPath=C:\\perl.exe\r\n"
-             "InitVars=A%3d1%26B%3d2\r\n"
-             "[APPCLAS]\r\nAppClass=short\r\n"
-             "[AppClass1]\r\nAppClass=php\r\nRole=3\r\n");
+    WriteIni(
+        "[appclass7]\r\nAppClass=\r\nRegion=r7\r\n"
+        "[AppClassX]\r\nAppClass=perl\r\nRegion=/perl\r\nBindPath=:9000\r\nAppPath=C:\\perl.exe\r\n"
+        "InitVars=A%3d1%26B%3d2\r\n"
+        "[APPCLAS]\r\nAppClass=short\r\n"
+        "[AppClass1]\r\nAppClass=php\r\nRole=3\r\n");
     engine::TServiceSettings s;
     engine::LoadFastCGISettings(s);
     ASSERT_EQ(s.FastCGIOriginal.size(), 2u);
-    EXPECT_EQ(s.FastCGIOriginal[0], engine::MakeFastCGIApplication("perl", "/perl", ":9000", "C:\\perl.exe", 1, "A=1&B=2"));
-    EXPECT_THAT(engine::SplitFastCGIApplication(s.FastCGIOriginal[1]), ElementsAre("php", "", "", "", "3", ""));
+    EXPECT_EQ(s.FastCGIOriginal[0],
+              engine::MakeFastCGIApplication("perl", "/perl", ":9000", "C:\\perl.exe", 1, "A=1&B=2"));
+    EXPECT_THAT(engine::SplitFastCGIApplication(s.FastCGIOriginal[1]),
+                ElementsAre("php", "", "", "", "3", ""));
     EXPECT_EQ(s.FastCGIEdited, s.FastCGIOriginal);
 }
 
