@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/codepage.h"
 #include "engine/engine_state.h"
+#include "outside/mailxfer/log_files.h"
 
 namespace engine {
 namespace {
@@ -46,14 +47,6 @@ void AddToView(LogUnit& u, const std::string& text) {
     u.view->AddLine(text, u.view->IsAtEnd());
 }
 
-// Until the mail-transfer library is linked: one file a day in the program folder.
-std::string DefaultLogFileName(const std::filesystem::path& dir, int) {
-    const common::CivilTime c = common::DecodeDateTime(common::GetClock().Now());
-    char name[32];
-    std::snprintf(name, sizeof name, "MX%02d%02d%02d.LOG", c.year % 100, c.month, c.day);
-    return (dir / name).string();
-}
-
 const char* const kDayNames[] = {"pondělí", "úterý", "středa", "čtvrtek", "pátek", "sobota", "neděle"};
 
 }  // namespace
@@ -86,7 +79,7 @@ void WriteLog(std::string_view text, bool toFile, bool toView) {
         const EngineState& engine = Engine();
         if (IsOn(engine.Settings.LogToFile) && toFile) {
             const int days = engine.Settings.LogFileDays;
-            u.fileName = u.namer ? u.namer(engine.ProgramDir, days) : DefaultLogFileName(engine.ProgramDir, days);
+            u.fileName = u.namer ? u.namer(engine.ProgramDir, days) : mailxfer::GetLogFileName(engine.ProgramDir.string(), days);
             int fd = ::open(u.fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             int error = fd < 0 ? errno : 0;
             if (fd < 0 && error == ENOENT) {

@@ -22,7 +22,14 @@
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
 #include "engine/text_utils.h"
+#include "outside/circuitgw/stand_in.h"
+#include "outside/dirsrv/stand_in.h"
+#include "outside/dnslookup/stand_in.h"
+#include "outside/gwcore/stand_in.h"
 #include "outside/mailxfer/mailxfer.h"
+#include "outside/rtstream/stand_in.h"
+#include "outside/webgate/stand_in.h"
+#include "outside/webinicfg/stand_in.h"
 
 namespace engine {
 
@@ -47,11 +54,19 @@ std::string ServerLine(std::string_view what) {
     return std::string(kProductTitle) + " " + kProductVersion + " " + std::string(what);
 }
 
+// The libraries report to the main window through the window system's queue.
 void BindLibraryNotifications() {
     auto post = [](std::uintptr_t window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
         return win::PostMessage(window, msg, wParam, lParam);
     };
     mailxfer::SetPostMessage(post);
+    circuitgw::SetPostMessage(post);
+    dnslookup::SetPostMessage(post);
+    webgate::SetPostMessage(post);
+    rtstream::SetPostMessage(post);
+    dirsrv::SetPostMessage(post);
+    gwcore::SetPostMessage(post);
+    webinicfg::SetPostMessage(post);
 }
 
 // The office directory dialog, shown again while it is confirmed empty. False when cancelled.
@@ -240,7 +255,7 @@ void PublishToClients() {
 void StartServices() {
     EngineRunState& r = RunState();
     const TServerSettings& s = S();
-    if (!win::FileExists(r.ConfigFileName)) Ui().RunConfigWizard(true);
+    if (!std::filesystem::exists(BlockFileName())) Ui().RunConfigWizard(true);
     if (IsOn(s.DialUpOn)) {
         InitDialUp();
         if (r.DialUpSupported && !s.DialUpEntry.empty()) r.ModemDeviceName = mailxfer::GetModemDeviceName(s.DialUpEntry);
@@ -350,7 +365,7 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     SetBounded(r.ConfigFileName, BlockFileName().string(), kMaxFileName);
     SetBounded(r.HelpFileName, ProgramDirText() + "duride.hlp", kMaxFileName);
 
-    if (!win::FileExists(r.ConfigFileName) && Engine().ConfigGroup == 1) OfferTakeOver();
+    if (!std::filesystem::exists(BlockFileName()) && Engine().ConfigGroup == 1) OfferTakeOver();
     ReadConfiguration();
     SetMainWindowTitle();
     r.AdminConsoleMenuVisible = !GetAdminConsoleCommand().empty();
@@ -372,6 +387,8 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
 
 void EngineDone() {
     EngineRunState& r = RunState();
+    if (r.EngineDone) return;
+    r.EngineDone = true;
     r.EngineStopping = true;
     ProxyLibraries& p = Proxies();
 

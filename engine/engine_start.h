@@ -18,11 +18,11 @@ inline constexpr char kProductTitle[] = "MailVyx MESSAGING SERVER";
 inline constexpr char kProductVersion[] = "v. 4.0";
 
 // Start result (kStartOk, kStartOfficeCancelled, kStartSocketsFailed, kStartGateConfigUnreadable,
-// kStartNoSuchConfig of run_state.h). Ask Eng state EndProgram whether the host must end.
+// kStartNoSuchConfig of run_state.h); RunState().EndProgram tells the host to close without asking.
 int EngineInit(win::HWND window, std::uintptr_t instance, int argc, const char* const* argv);
 int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std::string>& args);
 
-// Stops the engine; runs once, also after a failed start.
+// Stops the engine; meant to run once, also after a failed start (a second call does nothing).
 void EngineDone();
 
 // The proxy services' INI file of the configuration ("circuitgw.ini", "circuitgw.i02" ...), handed to

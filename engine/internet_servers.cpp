@@ -202,8 +202,6 @@ std::uint32_t GetSMTPFlags() {
     return flags;
 }
 
-void SetSMTPExtraParams(std::uint32_t flags, std::string_view list) { mailxfer::SMTPSetParams2(flags, list); }
-
 void ConfigureSMTPServer(bool enabled, bool restart, std::uint32_t address, bool restartAlways, int port,
                          const mailxfer::SendingParams& params, bool relayFilterOn) {
     ConfigureSMTPLike(false, enabled, restart, address, restartAlways, port, params, relayFilterOn);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/outside_wrappers.h"
 #include "engine/server_settings.h"
 #include "outside/mailxfer/servers.h"
 
@@ -53,7 +54,6 @@ mailxfer::SendingParams SendingParamsFromSettings(const TServerSettings& s);
 // replaced by 120 in the settings.
 std::string BuildSMTPExtraParams(TServerSettings& s);
 std::uint32_t GetSMTPFlags();
-void SetSMTPExtraParams(std::uint32_t flags, std::string_view list);
 
 void ConfigureSMTPServer(bool enabled, bool restart, std::uint32_t address, bool restartAlways, int port,
                          const mailxfer::SendingParams& params, bool relayFilterOn);

@@ -55,6 +55,7 @@ struct EngineRunState {
     bool EndProgram = false;
     bool EngineStarted = false;
     bool EngineStopping = false;
+    bool EngineDone = false;
     bool DialUpSupported = false;
     bool AVGReady = false;
     std::atomic<std::uint16_t> QueueBusy{0};

@@ -61,6 +61,13 @@ TEST_F(EngineLogTest, EachWriterWritesItsExactLine) {
     EXPECT_EQ(LogFileName(), logFile.string());
 }
 
+TEST_F(EngineLogTest, MailTransferLibraryNamesTheFileByDay) {
+    SetLogFileNamer(nullptr);
+    LogMsg("den");
+    EXPECT_EQ(LogFileName(), (dir / "MX261212.LOG").string());
+    EXPECT_EQ(testsupport::ReadFile(dir / "MX261212.LOG"), "08:05:09 den\r\n");
+}
+
 TEST_F(EngineLogTest, LogToFileOffWritesNoFile) {
     Engine().Settings.LogToFile = kOff;
     LogToFileOnly("nothing");

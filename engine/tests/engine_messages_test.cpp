@@ -133,7 +133,9 @@ TEST_F(EngineMessages, ConnectedDialUpTakesTheLineOnline) {
     engine::RunState().Online = false;
     engine::RunState().ManualConnectRequested = true;
     engine::RunState().MailDialActive = true;
-    EXPECT_THAT(Handle(1128, 0, ""), ElementsAre("DIAL: Dial-up připojení\"Poskytovatel\" bylo úspěšně navázáno."));
+    testsupport::WriteFile(programDir_ / "onconn.bat", "rem po připojení\r\n");
+    EXPECT_THAT(Handle(1128, 0, ""), ElementsAre("DIAL: Dial-up připojení\"Poskytovatel\" bylo úspěšně navázáno.",
+                                                 "ONCONN.BAT nalezen a spuštěn."));
     const auto& r = engine::RunState();
     EXPECT_TRUE(r.Online);
     EXPECT_TRUE(r.ConnectedByEngine);

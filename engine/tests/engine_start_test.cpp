@@ -3,6 +3,7 @@
 
 #include "compat/win/ini.h"
 #include "engine/config_sections.h"
+#include "engine/registry_values.h"
 #include "start_fixture.h"
 
 namespace enginetest {
@@ -36,6 +37,8 @@ TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
     EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "SubMode", "", ini), "MailVyx");
     EXPECT_EQ(win::GetPrivateProfileString("gvyxpc3", "RunMainConfig", "", ini), "0");
     EXPECT_TRUE(mailxfer::OfficeOpen());
+    EXPECT_EQ(dirsrv::control::AdminDN(), "cn=admin, c=cz");
+    EXPECT_EQ(webinicfg::control::IniFile(), engine::RunState().ProxyIniFile);
     EXPECT_TRUE(engine::RunState().EngineStarted);
     EXPECT_TRUE(Logged("")) << "the START separator is preceded by an empty line";
     bool startLine = false;
@@ -77,12 +80,16 @@ TEST_F(EngineStart, ExistingIniWithoutTheGroupEndsWithResultFive) {
 }
 
 TEST_F(EngineStart, MissingOfficeAsksAndCancelEndsTheProgram) {
-    // No mvyx.emi in the program folder: the office dialog comes at once, without an error.
+    // No mvyx.emi in the program folder: the office dialog comes at once, without an error, and offers
+    // the recent office directories.
+    engine::WriteLastOfficeDir(0, "D:\\Posta");
     ui_.officeDirAnswers = {std::string(), std::nullopt};
     EXPECT_EQ(Init(), engine::kStartOfficeCancelled);
     EXPECT_TRUE(engine::RunState().EndProgram);
     EXPECT_TRUE(ui_.errors.empty());
     EXPECT_EQ(ui_.officeDirRecent.size(), 2u) << "an empty answer asks again";
+    EXPECT_THAT(ui_.officeDirRecent[0], ElementsAre("D:\\Posta"));
+    EXPECT_EQ(ui_.transcript[0], "Inicializace MailVyx: D:\\Posta");
     EXPECT_FALSE(engine::RunState().EngineStarted);
 }
 
@@ -93,6 +100,7 @@ TEST_F(EngineStart, ConfirmedOfficeIsOpenedAndRemembered) {
     ASSERT_EQ(Init(), engine::kStartOk);
     EXPECT_EQ(engine::OfficeDirText(), Office());
     EXPECT_TRUE(engine::RunState().MailTransferRunning);
+    EXPECT_EQ(engine::ReadLastOfficeDir(0), Office());
 }
 
 TEST_F(EngineStart, UnreadableOfficeIsReportedAndTheDialogOffered) {
@@ -141,6 +149,44 @@ TEST_F(EngineStart, ConfigurationNamesFindOrCreateTheirGroup) {
     EXPECT_EQ(engine::RunState().ConfigName, "x");
 }
 
+TEST_F(EngineStart, RunMainConfigStates) {
+    testsupport::WriteFile(officeDir_ / "msvyx.ini",
+                           "[gvyxpc2]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\nRunMainConfig=-1\r\n"
+                           "[gvyxpc3]\r\nMainMode=TCPIP\r\nSubMode=MailVyx\r\n");
+    engine::SetOfficeDirText(Office());
+    bool absent = false, enabled = false;
+    EXPECT_EQ(engine::ReadRunMainConfig(2, absent, enabled), -1);
+    EXPECT_FALSE(absent);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(engine::ReadRunMainConfig(3, absent, enabled), 1);
+    EXPECT_FALSE(absent);
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(engine::CreateConfigSection(5, "Sklad"));
+    EXPECT_EQ(engine::ReadRunMainConfig(5, absent, enabled), 0);
+    EXPECT_TRUE(absent);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(engine::ReadRunMainConfig(9, absent, enabled), 1);
+    EXPECT_TRUE(absent) << "no MainMode and SubMode";
+}
+
+TEST_F(EngineStart, TakeOverIsOfferedOnlyWithoutABlockFileInTheMainConfiguration) {
+    MakeOffice();
+    testsupport::WriteFile(programDir_ / "legacyhub.cfg", "xx");
+    ui_.legacyPathAnswers = {"  " + (programDir_ / "legacyhub.cfg").string() + "  "};
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOk);
+    EXPECT_THAT(ui_.transcript, Contains("Převzetí konfigurace: " + programDir_.string() + "/legacyhub.cfg"));
+    EXPECT_THAT(ui_.errors, Contains("Při importování konfigurace došlo k chybě."));
+    engine::EngineDone();
+
+    // Another configuration gets no offer.
+    ResetEverything();
+    engine::SetUi(&ui_);
+    ui_.transcript.clear();
+    fs::remove(officeDir_ / "msvyx.ini");
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string(), "/CG:2"}), engine::kStartOk);
+    for (const auto& line : ui_.transcript) EXPECT_EQ(line.find("Převzetí"), std::string::npos);
+}
+
 TEST_F(EngineStart, ConfigOnlyStartsNothingAndWritesNoStartLine) {
     MakeOffice();
     engine::TServerSettings s = QuietSettings();
@@ -171,8 +217,22 @@ TEST_F(EngineStart, MissingBlockFileRunsTheWizardAndGatewayFlagsStartTheGateway)
     EXPECT_THAT(engine::GateArguments(), ElementsAre(ProgramPath(), "/emi:" + Office(), "/hide", "-CG:1"));
     Pump();
     EXPECT_TRUE(Logged("INTR: INTRANET služba spuštěna."));
+
+    // The gateway's texts come from its own thread as sent messages and are logged line by line.
+    ASSERT_TRUE(PumpUntil([] { return gwcore::control::Running(); }));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kShow, "FAX: odesláno\r\nFAX: další řádek"));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kWrite, "FAX: jen do souboru"));
+    ASSERT_TRUE(gwcore::control::Emit(gwcore::control::Output::kError, "FAX: chyba linky"));
+    EXPECT_TRUE(PumpUntil([this] { return Logged("FAX: chyba linky"); }));
+    EXPECT_TRUE(Logged("FAX: odesláno"));
+    EXPECT_TRUE(Logged("FAX: další řádek"));
+    EXPECT_TRUE(Logged("FAX: jen do souboru"));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateShow));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateWrite));
+    EXPECT_THAT(messages_, Contains(engine::kMsgGateError));
     engine::EngineDone();
     EXPECT_FALSE(engine::IsGateStarted());
+    EXPECT_EQ(engine::GetGateThreadState(), 0);
 }
 
 }  // namespace

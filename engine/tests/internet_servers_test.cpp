@@ -97,6 +97,37 @@ TEST_F(InternetServers, SMTPServerAnswersARealConnection) {
     EXPECT_EQ(std::string(buffer, 4), "421 ");
 }
 
+TEST_F(InternetServers, SocksServerReportsItsClientsToTheLog) {
+    MakeOffice();
+    engine::TServerSettings s = MailSettings();
+    s.SocksServerOn = engine::kOn;
+    s.ProxyServiceState = engine::kServiceOn;
+    s.SocksPort = static_cast<std::uint16_t>(FreePort());
+    WriteSettings(s);
+    ASSERT_EQ(Init({"/EMI:" + officeDir_.string()}), engine::kStartOk);
+    EXPECT_TRUE(Logged("SOCKS: SOCKS server zapojen."));
+    EXPECT_TRUE(engine::RunState().SocksRunning);
+
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(s.SocksPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const unsigned char hello[] = {5, 1, 0};
+    ASSERT_EQ(::send(client, hello, sizeof hello, 0), 3);
+    auto reported = [this] {
+        for (const auto& line : LogTexts()) {
+            if (line.rfind("SOCKS: Požadavek od ", 0) == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(reported));
+    ::close(client);
+    engine::EngineDone();
+    EXPECT_FALSE(circuitgw::control::Running());
+}
+
 TEST_F(InternetServers, TakenPortsAreLoggedAndTheServersStayStopped) {
     MakeOffice();
     TakenPort smtp, pop3;

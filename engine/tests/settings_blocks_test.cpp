@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "engine/admin_credential.h"
+#include "outside/mailxfer/admin.h"
 #include "engine/tests/engine_fixture.h"
 
 namespace engine {
@@ -245,7 +246,7 @@ TEST_F(SettingsBlocksTest, AdminCredentialFollowsTheSettings) {
     } cases[] = {
         {"admin", "heslo", "admin:0cb7843aee4975ead139a180d16058e1"},
         {"u", "p", "u:1d6fbbeed2581af35a574299af789db8"},
-        {"správce", "tajné", "správce:b9ccb7cbb0a86cc7ee5d5f873a0f4dbe"},
+        {"správce", "tajné", "správce:2f115fc7d29164f029831f2e40c2f802"},  // UTF-8 bytes
         {"root", "", "root:7708a8c53c5d5c96794c72257f038293"},
         {"", "ignored", ""},
     };
@@ -255,11 +256,15 @@ TEST_F(SettingsBlocksTest, AdminCredentialFollowsTheSettings) {
         Engine().Settings.AdminUser = c.user;
         Engine().Settings.AdminPassword = c.password;
         ASSERT_EQ(SaveMainSettings(), 0);
-        EXPECT_EQ(CurrentAdminCredential(), c.credential);
+        EXPECT_EQ(mailxfer::GetAdmin(), c.credential);
+        if (*c.user) {
+            EXPECT_TRUE(mailxfer::VerifyMailVyxAdminPassword(c.user, c.password));
+            EXPECT_FALSE(mailxfer::VerifyMailVyxAdminPassword(c.user, "wrong"));
+        }
     }
     Engine().Settings.AdminUser = "x";
     ASSERT_TRUE(ReadMainSettings());  // reading hands over what is stored
-    EXPECT_EQ(CurrentAdminCredential(), "");
+    EXPECT_EQ(mailxfer::GetAdmin(), "");
 }
 
 }  // namespace
