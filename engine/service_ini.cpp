@@ -8,6 +8,7 @@
 #include "compat/win/paths.h"
 #include "engine/engine_state.h"
 #include "engine/ip_utils.h"
+#include "engine/proxy_ini.h"
 #include "engine/run_state.h"
 #include "engine/text_utils.h"
 
@@ -51,26 +52,13 @@ std::optional<int> WholeNumber(std::string_view s) {
     return static_cast<int>(v);
 }
 
-std::string WithSeparator(std::string dir) {
-    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-    return dir;
-}
-
 }  // namespace
-
-std::string ProxyIniName(int group) {
-    if (group <= 1 || group > 99) return "circuitgw.ini";
-    std::string name = "circuitgw.i";
-    if (group < 10) name += '0';
-    return name + std::to_string(group);
-}
 
 std::string ProxyIniPath() {
     const std::string& named = RunState().ProxyIniFile;
     if (!named.empty()) return named;
-    std::string dir = OfficeDirText();
-    if (dir.empty()) dir = ProgramDirText();
-    return WithSeparator(dir) + ProxyIniName(Engine().ConfigGroup);
+    const EngineState& engine = Engine();
+    return ProxyIniFileName(engine.OfficeDir, engine.ProgramDir, engine.ConfigGroup).string();
 }
 
 std::filesystem::path IniNativePath(std::string_view file) {

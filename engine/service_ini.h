@@ -1,6 +1,6 @@
 #pragma once
-// The proxy services' INI file as the settings store reads it: its name per configuration group and
-// reads of one snapshot with the store's defaults. The file is shared with the outside libraries, which
+// The proxy services' INI file as the settings store reads it: the file of the running configuration
+// and reads of one snapshot with the store's defaults. The file is shared with the outside libraries, which
 // read their own keys from it; the store touches only its own keys.
 //
 // Keys with an "x" twin (proxy/proxyx, FTPPort/FTPPortx, TelnetPort/TelnetPortx, Port/Portx, port/portx):
@@ -15,8 +15,6 @@
 
 namespace engine {
 
-// "circuitgw.ini" for group 1, "circuitgw.i02" ... "circuitgw.i99" for the others.
-std::string ProxyIniName(int group);
 // The file of the running configuration: the one the start named, else the office directory's (the
 // program directory's when no office is set) for the engine's configuration group.
 std::string ProxyIniPath();

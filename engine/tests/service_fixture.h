@@ -13,6 +13,7 @@
 
 #include "common/codepage.h"
 #include "engine/engine_state.h"
+#include "engine/proxy_ini.h"
 #include "engine/proxy_libs.h"
 #include "engine/service_ini.h"
 #include "engine/service_settings.h"
@@ -146,7 +147,7 @@ class ServiceTest : public EngineTest {
         engine::SetConfigFileName(officeDir_, group);
     }
 
-    fs::path IniFile(int group = 1) const { return officeDir_ / engine::ProxyIniName(group); }
+    fs::path IniFile(int group = 1) const { return engine::ProxyIniFileName(officeDir_, programDir_, group); }
     void WriteIni(const std::string& text, int group = 1) {
         testsupport::WriteFile(IniFile(group), common::Utf8ToCp1250(text));
     }

@@ -160,9 +160,6 @@ TEST_F(ServiceSettingsLoad, FastCGISectionsByNameAndAppClass) {
 }
 
 TEST_F(ServiceSettingsLoad, IniFilePerGroupInTheOfficeElseTheProgramFolder) {
-    EXPECT_EQ(engine::ProxyIniName(1), "circuitgw.ini");
-    EXPECT_EQ(engine::ProxyIniName(2), "circuitgw.i02");
-    EXPECT_EQ(engine::ProxyIniName(42), "circuitgw.i42");
     UseOffice(7);
     WriteIni("[Proxy]\r\nAnonymous=0\r\n", 7);
     WriteIni("[Proxy]\r\nAnonymous=5\r\n", 1);
