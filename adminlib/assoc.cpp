@@ -16,6 +16,7 @@
 #include "outside/wmcore/network.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
+#include "store/file_helpers.h"
 
 namespace adminlib {
 namespace {
@@ -112,11 +113,6 @@ int WriteFile(const std::string& path, const std::vector<AssocRecord>& records) 
     return ok && wmcore::wmIOResult() == 0 ? 0 : 65;
 }
 
-bool CopyWhole(const std::string& from, const std::string& to) {
-    const auto bytes = common::ReadFileBytes(wmcore::HostPath(from));
-    return bytes && !common::WriteFileAtomic(wmcore::HostPath(to), *bytes);
-}
-
 // Rewrites MAILVYX.ACN through its backup: keeps the records `keep` accepts and appends `add`.
 int Rewrite(const std::function<bool(const AssocRecord&)>& keep, const std::optional<AssocRecord>& add) {
     const std::string acn = FileOf("MAILVYX.ACN"), acb = FileOf("MAILVYX.ACB");
@@ -125,7 +121,7 @@ int Rewrite(const std::function<bool(const AssocRecord&)>& keep, const std::opti
     if (existed) {
         std::error_code ec;
         if (Exists(acb) && !std::filesystem::remove(wmcore::HostPath(acb), ec)) return kErrDeleteFile;
-        if (!CopyWhole(acn, acb)) return kErrCopyFile;
+        if (!store::CopyFileWhole(acn, acb)) return kErrCopyFile;
         std::vector<AssocRecord> old;
         if (const int r = ReadFile(acb, old); r != 0) return r;
         for (const auto& rec : old)
@@ -133,7 +129,7 @@ int Rewrite(const std::function<bool(const AssocRecord&)>& keep, const std::opti
     }
     if (add) records.push_back(*add);
     const int r = WriteFile(acn, records);
-    if (r != 0 && existed && !CopyWhole(acb, acn)) return kErrCopyFile;
+    if (r != 0 && existed && !store::CopyFileWhole(acb, acn)) return kErrCopyFile;
     return r;
 }
 

@@ -23,6 +23,8 @@ inline constexpr std::uint16_t kConfigVersion = 8756;
 // record (when the stored file exists but cannot be read, nothing is written and the result is 150,
 // so the rights are never lost); true: the record is written without entries. `reread`: the caller's
 // record first takes the stored one. An empty `dir` is the configuration directory. 0, 150, 151, 5.
+// The save itself is the store's, shared by every writer of the configuration; here it runs under
+// the administration session's lock.
 int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool keepRights, bool reread, std::string_view dir,
                            int generations = kAdminBackupGenerations);
 int SaveEMIConfiguration(std::span<std::uint8_t> record, bool keepRights, std::string_view dir);

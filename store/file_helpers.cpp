@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "compat/win/paths.h"
 #include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/paths.h"
@@ -180,6 +181,25 @@ std::uint64_t DiskFreeOfDrive(int drive) {
     std::error_code ec;
     if (!fs::is_directory(wmcore::DriveRoot(letter), ec)) return 0;
     return DiskFreeOfPath(std::string(1, letter) + ":\\");
+}
+
+bool CopyFileWhole(std::string_view from, std::string_view to) {
+    const auto bytes = common::ReadFileBytes(wmcore::HostPath(from));
+    return bytes && !common::WriteFileAtomic(wmcore::HostPath(to), *bytes);
+}
+
+void RotateFileBackups(std::string_view dir, std::string_view fileName, int generations) {
+    std::string base(dir);
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    const std::string name(fileName);
+    const std::size_t dot = name.find('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext2 = dot == std::string::npos ? std::string() : name.substr(dot + 1, 2);
+    auto generation = [&](int k) { return base + stem + "." + ext2 + std::to_string(k); };
+    for (int k = generations - 1; k >= 0; --k) {
+        const std::string from = k == 0 ? base + name : generation(k);
+        if (ShortFileExists(from)) (void)CopyFileWhole(from, generation(k + 1));
+    }
 }
 
 }  // namespace store

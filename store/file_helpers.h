@@ -24,6 +24,12 @@ bool SetFileNormalAttribute(std::string_view path);
 // The result is left as the pending I/O result.
 void ShortEraseFile(std::string_view path);
 bool SetFileDateByName(std::string_view path, std::uint32_t dosDateTime);
+// Copies a whole file over another through a temporary file, so a copy is never half written.
+bool CopyFileWhole(std::string_view from, std::string_view to);
+// Numbered backups of `dir` + `fileName` ("MVYX.EMI": MVYX.EM1 newest .. MVYX.EM<generations>): each
+// existing generation moves one up (the last is overwritten), the file itself becomes generation 1.
+// A copy that fails is passed over: the rotation never stops the save that follows it.
+void RotateFileBackups(std::string_view dir, std::string_view fileName, int generations);
 // Free bytes of a drive: 0 the current drive, 1 A:, 3 C: ...
 std::uint64_t DiskFreeOfDrive(int drive);
 // Free bytes of the file system that holds `path` (or its nearest existing parent).

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "common/atomic_file.h"
 #include "common/record.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/paths.h"
@@ -54,12 +53,6 @@ int ReadOneE3I(const std::string& path, std::vector<std::uint8_t>& block) {
     WinCloseFile(f);
     TakeIOResult();
     return kOk;
-}
-
-// Copies a whole file over another through a temporary file, so a backup is never half written.
-bool CopyWhole(const std::string& from, const std::string& to) {
-    const auto bytes = common::ReadFileBytes(wmcore::HostPath(from));
-    return bytes && !common::WriteFileAtomic(wmcore::HostPath(to), *bytes);
 }
 
 // Puts back what a save changed in the session's directory and the caller's record.
@@ -145,22 +138,22 @@ int ReadE3IFile(std::vector<std::uint8_t>& block) {
     return r;
 }
 
-int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir) {
-    WriteDebugLog("*DoSaveEMIConfiguration start");
+int SaveEMIRecord(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir,
+                  int generations) {
     if (record.size() < kEmiRecordSize) return kErrNoMemory;
-    int result = kOk;
-    auto body = [&]() -> int {
+    try {
         SaveGuard guard{record.first(kEmiRecordSize),
                         std::vector<std::uint8_t>(record.begin(), record.begin() + kEmiRecordSize),
                         wmcore::wmGetLaunchDir()};
         const std::string target = dir.empty() ? guard.previousDir : wmcore::wmNormalizeDir(dir);
 
-        // The stored record and its rights entries, unless the caller brings its own.
+        // The stored record and its rights entries, unless the caller brings its own. A stored file
+        // that cannot be read would leave the new one without every user's rights: nothing is written.
         std::vector<std::uint8_t> stored(kEmiRecordSize), table;
-        bool haveStored = false;
-        if (!skipReading && ShortFileExists(target + "MVYX.EMI"))
-            haveStored = wmcore::ReadEMIConfigurationCore(target, stored.data(), table) == 0;
-        if (haveStored && takeStored) std::memcpy(record.data(), stored.data(), kEmiRecordSize);
+        if (!skipReading && ShortFileExists(target + "MVYX.EMI")) {
+            if (wmcore::ReadEMIConfigurationCore(target, stored.data(), table) != 0) return kErrSaveEmi;
+            if (takeStored) std::memcpy(record.data(), stored.data(), kEmiRecordSize);
+        }
 
         // The record in its stored form, built apart from the caller's.
         std::vector<std::uint8_t> out(record.begin(), record.begin() + kEmiRecordSize);
@@ -171,15 +164,11 @@ int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool skipReading, boo
 
         wmcore::wmSetOfficeDir(target);
         const auto count = static_cast<std::uint16_t>(table.size() / wmcore::kRightsEntrySize);
-        // The new main file is written whole before anything of the old state is touched.
+        // The new main file is written whole before anything of the old state is touched, and the
+        // backups are made before it replaces the old one.
         guard.staged = wmcore::StageEMIConfigurationCore(out.data(), table.data(), count, 0);
         if (guard.staged.empty()) return kErrSaveEmi;
-        for (int n = 4; n >= 1; --n) {
-            const std::string from = target + "MVYX.EM" + std::to_string(n);
-            if (ShortFileExists(from) && !CopyWhole(from, target + "MVYX.EM" + std::to_string(n + 1))) return kErrSaveEmi;
-        }
-        if (ShortFileExists(target + "MVYX.EMI") && !CopyWhole(target + "MVYX.EMI", target + "MVYX.EM1"))
-            return kErrSaveEmi;
+        RotateFileBackups(target, "MVYX.EMI", generations);
         const bool committed = wmcore::CommitEMIConfigurationCore(guard.staged, 0);
         guard.staged.clear();
         if (!committed) return kErrSaveEmi;
@@ -187,12 +176,14 @@ int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool skipReading, boo
         common::RecordWriter(record).U16(emi::kVersionMarker, emi::kVersion4Marker);
         guard.done = true;
         return wmcore::WriteEMIConfigurationCore(out.data(), table.data(), count, 1) ? kOk : kErrSaveEmy;
-    };
-    try {
-        result = body();
     } catch (...) {
-        result = kErrNoMemory;
+        return kErrNoMemory;
     }
+}
+
+int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir) {
+    WriteDebugLog("*DoSaveEMIConfiguration start");
+    const int result = SaveEMIRecord(record, skipReading, takeStored, dir, kSetupBackupGenerations);
     WriteDebugLog("*DoSaveEMIConfiguration end");
     return result;
 }

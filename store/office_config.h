@@ -21,10 +21,19 @@ int ReadE3IFile(std::vector<std::uint8_t>& block);
 inline constexpr int kErrSaveEmi = 150;
 inline constexpr int kErrSaveEmy = 151;
 
-// Saves `record` (13887 bytes) to `dir` (empty: the configuration directory): rotates the backups
-// MVYX.EM1 to MVYX.EM5, optionally takes the stored record first, writes MVYX.EMI and MVYX.EMY.
-// 0, 150, 151 or 5. Whatever happens, the record ends as the caller gave it (or as stored, when that
-// was asked for and the save succeeded), and the main file is the old one or the new one, whole.
+inline constexpr int kSetupBackupGenerations = 5;
+
+// Saves `record` (13887 bytes) to `dir` (empty: the configuration directory): unless `skipReading`,
+// takes the rights entries (and with `takeStored` the record) of the stored MVYX.EMI, refusing with 150
+// when that file exists but cannot be read; keeps `generations` backups MVYX.EM1 (newest) and up (a
+// backup that cannot be copied does not stop the save);
+// writes MVYX.EMI and MVYX.EMY. 0, 150, 151 or 5. Whatever happens, the record ends as the caller
+// gave it (or as stored, when that was asked for and the save succeeded) with the current version
+// word after a save, and the main file is the old one or the new one, whole. Every writer of the
+// configuration saves through here; it does not log.
+int SaveEMIRecord(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir,
+                  int generations);
+// The store's own save: logged, five backups.
 int DoSaveEMIConfiguration(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir);
 
 }  // namespace store

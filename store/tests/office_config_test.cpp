@@ -207,6 +207,21 @@ TEST_F(OfficeTest, ARefusedOrThrowingSaveChangesNothing) {
     EXPECT_EQ(Bytes(base / "MVYX.EM1"), files["MVYX.EMI"]);
 }
 
+TEST_F(OfficeTest, AnUnreadableStoredFileIsNotReplacedWithoutItsRights) {
+    ASSERT_EQ(OfficeFixture::Create(base), 0);
+    auto record = OfficeFixture::NewRecord(base, {});
+    WriteFile(base / "MVYX.EMI", "poškozený");
+    const auto before = record;
+    // Writing would lose every user's rights entry: nothing is written, no backup made.
+    EXPECT_EQ(store::DoSaveEMIConfiguration(record, false, false, base.string()), store::kErrSaveEmi);
+    EXPECT_EQ(record, before);
+    EXPECT_EQ(Bytes(base / "MVYX.EMI"), "poškozený");
+    EXPECT_FALSE(fs::exists(base / "MVYX.EM1"));
+    // A save that brings no entries of its own does not need the stored file.
+    EXPECT_EQ(store::DoSaveEMIConfiguration(record, true, false, base.string()), 0);
+    EXPECT_EQ(Bytes(base / "MVYX.EM1"), "poškozený");
+}
+
 TEST_F(OfficeTest, SaveWithAnEmptyCodingStringScramblesNothing) {
     OfficeOptions options;
     options.codingString = "";
