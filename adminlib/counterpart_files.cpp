@@ -203,7 +203,7 @@ int GetPostOfficeRestrUserList(std::string_view name, std::vector<RestrictedUser
     if (!IsValidOfficeName(name)) return kErrInvalidOfficeName;
     std::vector<AccountEntry> local;
     if (const int r = GetLocalUserList(local); r != 0) return r;
-    for (const auto& u : local) users.push_back({u.userId, u.name, u.fullName, true});
+    for (const auto& u : local) users.push_back({u.userId, u.loginName, u.fullName, true});
     const auto table = ReadOfficeEntries(name);
     if (!table || table->size() < kOfficeEntrySize) return 0;
     const common::RecordView v(*table);

@@ -15,14 +15,13 @@
 namespace adminlib {
 namespace {
 
-constexpr std::size_t kHeaderSize = 122;
 constexpr std::size_t kIndexHeader = 28, kIndexEntry = 13, kAddressRecord = 138;
 
 std::string KeyOf(const AccountEntry& user, KeyKind kind) {
     switch (kind) {
         case KeyKind::kUserId: return user.userId;
-        case KeyKind::kName: return user.name;
-        case KeyKind::kUserIdAndName: return user.userId + user.name;
+        case KeyKind::kName: return user.loginName;
+        case KeyKind::kUserIdAndName: return user.userId + user.loginName;
     }
     return user.userId;
 }
@@ -67,22 +66,12 @@ std::vector<std::string> Words(std::string text) {
 
 }  // namespace
 
-int ReadAccountList(std::string_view fileName, std::vector<AccountEntry>& entries) {
-    entries.clear();
-    const auto path = wmcore::HostPath(wmcore::wmGetLaunchDir() + std::string(fileName));
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return 0;
-    const auto bytes = common::ReadFileBytes(path);
-    if (!bytes || bytes->size() < kHeaderSize) return 18;
-    const common::RecordView v(*bytes);
-    const std::size_t count = v.U16(120);
-    if (bytes->size() != kHeaderSize + count * kAccountRecordSize) return 18;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t off = kHeaderSize + i * kAccountRecordSize;
-        entries.push_back({v.ShortStr(off, 30, common::CodePage::kCp852), v.ShortStr(off + 31, 8, common::CodePage::kCp852),
-                           v.ShortStr(off + 40, 30, common::CodePage::kCp852), static_cast<char>(v.U8(off + 71))});
-    }
-    return 0;
+int ReadUserListFile(std::string_view storePath, std::vector<AccountEntry>& entries) {
+    return wmcore::ReadAccountFile(storePath, entries) == wmcore::ListFileState::kDamaged ? 18 : 0;
+}
+
+int ReadUserList(std::string_view fileName, std::vector<AccountEntry>& entries) {
+    return ReadUserListFile(wmcore::wmGetLaunchDir() + std::string(fileName), entries);
 }
 
 int GetAllUserInternetAddress2(KeyKind keyKind, bool withPostBoxes, bool firstOnly, bool markPrimary,
@@ -97,9 +86,9 @@ int GetAllUserInternetAddress2(KeyKind keyKind, bool withPostBoxes, bool firstOn
     wmcore::wmFreeMem(inet);
 
     std::vector<AccountEntry> users, boxes;
-    if (const int r = ReadAccountList("MVYX.ACC", users); r != 0) return r;
+    if (const int r = ReadUserList("MVYX.ACC", users); r != 0) return r;
     if (withPostBoxes) {
-        if (const int r = ReadAccountList("MVYX.SES", boxes); r != 0) return r;
+        if (const int r = ReadUserList("MVYX.SES", boxes); r != 0) return r;
         users.insert(users.end(), boxes.begin(), boxes.end());
     }
     auto findUser = [&](const std::string& id) -> const AccountEntry* {

@@ -8,16 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "outside/wmcore/user_lists.h"
+
 namespace adminlib {
 
 // A user of the account list MVYX.ACC or the post-box list MVYX.SES (72-byte records).
-struct AccountEntry {
-    std::string name, userId, fullName;
-    char kind = 0;
-};
-inline constexpr std::size_t kAccountRecordSize = 72;
-// 0 and the entries (none when the file is missing); 18 when the file cannot be read or is damaged.
-int ReadAccountList(std::string_view fileName, std::vector<AccountEntry>& entries);
+using AccountEntry = wmcore::Account;
+// The list `fileName` of the configuration directory: 0 and the entries (none when the file is
+// missing); 18 when the file cannot be read or is damaged.
+int ReadUserList(std::string_view fileName, std::vector<AccountEntry>& entries);
+// The same for a list file at a store path.
+int ReadUserListFile(std::string_view storePath, std::vector<AccountEntry>& entries);
 
 // Pairs in list order (the head first): first the address, second the user key.
 using StringPairList = std::vector<std::pair<std::string, std::string>>;

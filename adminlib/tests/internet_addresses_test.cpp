@@ -24,7 +24,7 @@ std::string AccountList(const std::vector<AccountEntry>& users) {
     w.ShortStr(1, 4, "2.00");
     w.U16(120, static_cast<std::uint16_t>(users.size()));
     for (std::size_t i = 0; i < users.size(); ++i) {
-        w.ShortStr(122 + i * 72, 30, users[i].name);
+        w.ShortStr(122 + i * 72, 30, users[i].loginName);
         w.ShortStr(122 + i * 72 + 31, 8, users[i].userId);
         w.U8(122 + i * 72 + 71, static_cast<std::uint8_t>(users[i].kind));
     }

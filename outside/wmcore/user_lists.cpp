@@ -1,6 +1,7 @@
 #include "outside/wmcore/user_lists.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "common/atomic_file.h"
 #include "common/record.h"
@@ -35,19 +36,26 @@ bool IsUserIdText(std::string_view id) {
 
 }  // namespace
 
-bool ReadAccountList(std::string_view configDir, std::vector<Account>& accounts) {
+ListFileState ReadAccountFile(std::string_view storePath, std::vector<Account>& accounts) {
     accounts.clear();
-    const auto bytes = common::ReadFileBytes(HostPath(ListPath(configDir)));
-    if (!bytes || bytes->size() < kListHeaderSize) return false;
+    const auto path = HostPath(storePath);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return ListFileState::kMissing;
+    const auto bytes = common::ReadFileBytes(path);
+    if (!bytes || bytes->size() < kListHeaderSize) return ListFileState::kDamaged;
     common::RecordView v(*bytes);
     const std::size_t count = v.U16(kListCountOffset);
-    if (bytes->size() != kListHeaderSize + count * kAccountRecordSize) return false;
+    if (bytes->size() != kListHeaderSize + count * kAccountRecordSize) return ListFileState::kDamaged;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = kListHeaderSize + i * kAccountRecordSize;
         accounts.push_back({v.ShortStr(at, 30, common::CodePage::kCp852), v.ShortStr(at + 31, 8, common::CodePage::kCp852),
-                            v.ShortStr(at + 40, 30, common::CodePage::kCp852)});
+                            v.ShortStr(at + 40, 30, common::CodePage::kCp852), static_cast<char>(v.U8(at + 71))});
     }
-    return true;
+    return ListFileState::kRead;
+}
+
+bool ReadAccountList(std::string_view configDir, std::vector<Account>& accounts) {
+    return ReadAccountFile(ListPath(configDir), accounts) == ListFileState::kRead;
 }
 
 bool WriteAccountList(std::string_view configDir, const std::vector<Account>& accounts) {
@@ -61,7 +69,7 @@ bool WriteAccountList(std::string_view configDir, const std::vector<Account>& ac
         w.ShortStr(at, 30, accounts[i].loginName, common::CodePage::kCp852);
         w.ShortStr(at + 31, 8, accounts[i].userId, common::CodePage::kCp852);
         w.ShortStr(at + 40, 30, accounts[i].fullName, common::CodePage::kCp852);
-        w.U8(at + 71, 'L');
+        w.U8(at + 71, static_cast<std::uint8_t>(accounts[i].kind));
     }
     return !common::WriteFileAtomic(HostPath(ListPath(configDir)), std::span<const std::uint8_t>(bytes));
 }

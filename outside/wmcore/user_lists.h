@@ -19,10 +19,14 @@ struct Account {
     std::string loginName;  // UTF-8, at most 30 characters
     std::string userId;     // 8 hexadecimal digits
     std::string fullName;   // at most 30 characters
+    char kind = 'L';        // the type letter of the record
 };
 
-// Reads the whole list of a configuration directory; false when it is missing or malformed (its size
-// is not header + count x 72).
+enum class ListFileState { kRead, kMissing, kDamaged };
+// Reads a whole list file of account records at a store path: the account list, the post-box list
+// MVYX.SES, another office's list <name>.SEV. Damaged: unreadable, or its size is not header + count x 72.
+ListFileState ReadAccountFile(std::string_view storePath, std::vector<Account>& accounts);
+// Reads the whole list of a configuration directory; false when it is missing or damaged.
 bool ReadAccountList(std::string_view configDir, std::vector<Account>& accounts);
 bool WriteAccountList(std::string_view configDir, const std::vector<Account>& accounts);
 
