@@ -10,6 +10,7 @@
 #include "adminlib/field_scrambler.h"
 #include "common/clock.h"
 #include "common/record.h"
+#include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
 
@@ -58,14 +59,8 @@ int NetUserListWriter::WritePasswordBlock(const PasswordBlock& plain) {
     for (auto& b : out) b = static_cast<std::uint8_t>(common::GetRandom().Next32() % 255);
     std::copy(fields.begin(), fields.begin() + 1 + fields[0], out.begin());
     std::copy(fields.begin() + 49, fields.begin() + 50 + fields[49], out.begin() + 49);
-    std::size_t put = 0;
-    while (put < out.size()) {
-        const ssize_t n = ::write(fd_, out.data() + put, out.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
-        put += static_cast<std::size_t>(n);
-    }
-    return 0;
+    int err = 0;
+    return wmcore::WriteFully(fd_, out.data(), out.size(), err) == out.size() ? 0 : -1;
 }
 
 int NetUserListWriter::Close() {

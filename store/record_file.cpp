@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "common/datetime.h"
+#include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/win_errors.h"
 #include "store/dates.h"
@@ -126,19 +127,8 @@ void WinBlockRead(RecordFile& f, void* buffer, std::uint32_t count, std::uint32_
     if (done) *done = 0;
     if (!CheckOpen(f)) return;
     const std::size_t total = static_cast<std::size_t>(count) * f.recordSize;
-    auto* out = static_cast<char*>(buffer);
-    std::size_t got = 0;
     int err = 0;
-    while (got < total) {
-        const ssize_t n = ::read(f.fd, out + got, total - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = wmcore::ReadFully(f.fd, buffer, total, err);
     if (err) SetLastError(wmcore::WinErrorFromErrno(err));
     if (got == 0) {
         // Nothing read: the thread's last error (0 at the end of the file) becomes the result.
@@ -160,22 +150,8 @@ void WinBlockWrite(RecordFile& f, const void* buffer, std::uint32_t count, std::
         return;
     }
     const std::size_t total = static_cast<std::size_t>(count) * f.recordSize;
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t put = 0;
     int err = 0;
-    while (put < total) {
-        const ssize_t n = ::write(f.fd, in + put, total - put);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) {
-            err = ENOSPC;
-            break;
-        }
-        put += static_cast<std::size_t>(n);
-    }
+    const std::size_t put = wmcore::WriteFully(f.fd, buffer, total, err);
     if (err) SetLastError(wmcore::WinErrorFromErrno(err));
     if (put == 0 && total > 0) {
         SetPendingIOResult(LastError());

@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "compat/win/paths.h"
 #include "common/record.h"
+#include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/notify.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
@@ -129,19 +130,11 @@ int CopyStoreFile(std::string_view source, std::string_view target, bool deleteS
     ::lseek(in, 0, SEEK_SET);
     if (size > 0 && DiskFreeOfPath(target) < static_cast<std::uint64_t>(size)) return fail(kErrDiskFull);
     for (;;) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(kErrCopyFile);
-        }
+        int err = 0;
+        const std::size_t n = wmcore::ReadFully(in, buf.data(), buf.size(), err);
+        if (err != 0) return fail(kErrCopyFile);
         if (n == 0) break;
-        ssize_t written = 0;
-        while (written < n) {
-            const ssize_t w = ::write(out, buf.data() + written, static_cast<std::size_t>(n - written));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return fail(kErrDiskFull);
-            written += w;
-        }
+        if (wmcore::WriteFully(out, buf.data(), n, err) != n) return fail(kErrDiskFull);
     }
     ::close(in);
     if (::close(out) != 0) {

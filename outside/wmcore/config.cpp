@@ -11,6 +11,7 @@
 #include "common/record.h"
 #include "outside/wmcore/file_coding.h"
 #include "outside/wmcore/memory.h"
+#include "outside/wmcore/file_layer.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
 #include "outside/wmcore/session_state.h"
@@ -215,14 +216,8 @@ std::filesystem::path StageEMIConfigurationCore(const std::uint8_t* record, cons
     staged += ".$$$";
     const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return {};
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        put += static_cast<std::size_t>(n);
-    }
-    const bool ok = put == bytes.size() && ::fsync(fd) == 0;
+    int err = 0;
+    const bool ok = WriteFully(fd, bytes.data(), bytes.size(), err) == bytes.size() && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(staged.c_str());
         return {};

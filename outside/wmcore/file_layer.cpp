@@ -71,21 +71,8 @@ void BlockWrite(WmFile& f, const void* buffer, std::uint16_t count, std::uint16_
     std::vector<std::uint8_t> data(static_cast<const std::uint8_t*>(buffer),
                                    static_cast<const std::uint8_t*>(buffer) + total);
     ApplyCoding(f.coding, static_cast<std::uint64_t>(start < 0 ? 0 : start), data.data(), data.size());
-    std::size_t written = 0;
     int err = 0;
-    while (written < total) {
-        const ssize_t n = ::write(f.fd, data.data() + written, total - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) {
-            err = ENOSPC;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    const std::size_t written = WriteFully(f.fd, data.data(), total, err);
     if (done) *done = static_cast<std::uint16_t>(written / f.recordSize);
     SetResult(WinErrorFromErrno(err));
 }
@@ -119,18 +106,8 @@ void wmBlockRead(WmFile& f, void* buffer, std::uint16_t count, std::uint16_t* do
     const std::size_t total = static_cast<std::size_t>(count) * f.recordSize;
     const off_t start = ::lseek(f.fd, 0, SEEK_CUR);
     auto* out = static_cast<std::uint8_t*>(buffer);
-    std::size_t got = 0;
     int err = 0;
-    while (got < total) {
-        const ssize_t n = ::read(f.fd, out + got, total - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = ReadFully(f.fd, out, total, err);
     const std::size_t whole = got / f.recordSize * f.recordSize;
     if (whole != got) ::lseek(f.fd, start + static_cast<off_t>(whole), SEEK_SET);
     ApplyCoding(f.coding, static_cast<std::uint64_t>(start < 0 ? 0 : start), out, whole);
@@ -223,5 +200,42 @@ bool wmEof(WmFile& f) {
 }
 
 int wmIOResult() { return gIOResult.load(); }
+
+std::size_t ReadFully(int fd, void* buffer, std::size_t total, int& err) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t got = 0;
+    err = 0;
+    while (got < total) {
+        const ssize_t n = ::read(fd, out + got, total - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::size_t WriteFully(int fd, const void* buffer, std::size_t total, int& err) {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    std::size_t put = 0;
+    err = 0;
+    while (put < total) {
+        const ssize_t n = ::write(fd, in + put, total - put);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            break;
+        }
+        put += static_cast<std::size_t>(n);
+    }
+    return put;
+}
 
 }  // namespace wmcore

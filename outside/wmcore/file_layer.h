@@ -49,4 +49,10 @@ std::uint8_t wmWriteString(WmFile& f, std::string_view text);
 bool wmEof(WmFile& f);
 int wmIOResult();
 
+// Moves `total` bytes at the descriptor's position across interrupted and short transfers; answers
+// the bytes moved, with `err` the errno that stopped it (0 when all moved or the file ended). A write
+// that moves nothing stops with ENOSPC. Every record-file layer of the store reads and writes so.
+std::size_t ReadFully(int fd, void* buffer, std::size_t total, int& err);
+std::size_t WriteFully(int fd, const void* buffer, std::size_t total, int& err);
+
 }  // namespace wmcore
