@@ -71,13 +71,7 @@ bool wmGetFileServerDateTime(WmDateTime& out) {
     const NetWareServer* server = Attached();
     if (server == nullptr) return false;
     constexpr double kSecondsPerDay = 86400.0;
-    const auto t = common::DecodeDateTime(common::GetClock().Now() + static_cast<double>(server->clockAheadSeconds) / kSecondsPerDay);
-    out.year = static_cast<std::uint16_t>(t.year % 100);
-    out.month = static_cast<std::uint16_t>(t.month);
-    out.day = static_cast<std::uint16_t>(t.day);
-    out.hour = static_cast<std::uint16_t>(t.hour);
-    out.minute = static_cast<std::uint16_t>(t.minute);
-    out.second = static_cast<std::uint16_t>(t.second);
+    out = ToWmDateTime(common::GetClock().Now() + static_cast<double>(server->clockAheadSeconds) / kSecondsPerDay);
     return true;
 }
 

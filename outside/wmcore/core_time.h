@@ -11,5 +11,7 @@ struct WmDateTime {
 
 // The local date and time of the injectable clock (common/clock.h).
 void wmGetDateTime(WmDateTime& out);
+// The fields of a date-time value (days since 30 Dec 1899).
+WmDateTime ToWmDateTime(double dateTime);
 
 }  // namespace wmcore

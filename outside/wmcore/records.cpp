@@ -1,6 +1,7 @@
 #include "outside/wmcore/records.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -19,17 +20,6 @@ std::uint8_t* HeapCopy(const std::uint8_t* data, std::size_t size, std::size_t r
     if (!block) return nullptr;
     std::memcpy(block, data, size < room ? size : room);
     return static_cast<std::uint8_t*>(block);
-}
-
-// The keyless field scrambler's inverse (the administration side stores the password through it).
-void UnscrambleShortString(std::uint8_t* s) {
-    const int len = s[0];
-    if (len < 2) return;
-    for (int n = len; n >= 2; --n) {
-        for (int i = len - 1; i >= 1; --i) s[i] ^= s[i + 1];
-        for (int k = len / n - 1; k >= 0; --k) std::swap(s[k * n + 1], s[(k + 1) * n]);
-        for (int i = 1; i <= len; ++i) s[i] ^= static_cast<std::uint8_t>(i);
-    }
 }
 
 std::string IdKey(std::string_view userId) {
@@ -51,6 +41,28 @@ std::uint32_t IdNumber(std::string_view id) {
 }
 
 }  // namespace
+
+void ScrambleShortString(std::uint8_t* s) {
+    if (!s) return;
+    const int len = s[0];
+    if (len < 2) return;
+    for (int g = 2; g <= len; ++g) {
+        for (int i = 1; i <= len; ++i) s[i] ^= static_cast<std::uint8_t>(i);
+        for (int d = 0; d <= len / g - 1; ++d) std::swap(s[d * g + 1], s[(d + 1) * g]);
+        for (int j = 1; j <= len - 1; ++j) s[j] ^= s[j + 1];
+    }
+}
+
+void UnscrambleShortString(std::uint8_t* s) {
+    if (!s) return;
+    const int len = s[0];
+    if (len < 2) return;
+    for (int g = len; g >= 2; --g) {
+        for (int j = len - 1; j >= 1; --j) s[j] ^= s[j + 1];
+        for (int d = len / g - 1; d >= 0; --d) std::swap(s[d * g + 1], s[(d + 1) * g]);
+        for (int i = 1; i <= len; ++i) s[i] ^= static_cast<std::uint8_t>(i);
+    }
+}
 
 std::uint8_t* wmReadOfficeRecord(std::string_view name) {
     const std::string system = wmGetSystemDir();

@@ -14,6 +14,11 @@ inline constexpr std::size_t kInternetConfigSize = 3005;
 inline constexpr std::size_t kX400RecordSize = 2821;
 inline constexpr std::size_t kInternetPasswordOffset = 1596;
 
+// The keyless field scrambler of password fields (MVYX.INT, MVYX.USR): a length-prefixed field in
+// place, the length byte unchanged, nothing done below two characters. Unscramble undoes Scramble.
+void ScrambleShortString(std::uint8_t* field);
+void UnscrambleShortString(std::uint8_t* field);
+
 // The office record file `name` (cut to 12 characters) of the system directory, 2101 bytes (a
 // shorter file is padded with zeros); nil when it cannot be read.
 std::uint8_t* wmReadOfficeRecord(std::string_view name);

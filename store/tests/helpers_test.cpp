@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "adminlib/field_scrambler.h"
 #include "common/codepage.h"
 #include "common/dos_codepage.h"
 #include "common/testsupport/temp_root.h"
@@ -71,18 +72,6 @@ TEST(TextHelpers, TextsAndPaths) {
     EXPECT_EQ(parts.ext, ".D");
 }
 
-// The administration side's scrambler, written from its own description, to check that the two
-// sides match.
-void Scramble(std::uint8_t* s) {
-    const int len = s[0];
-    if (len < 2) return;
-    for (int g = 2; g <= len; ++g) {
-        for (int i = 1; i <= len; ++i) s[i] ^= static_cast<std::uint8_t>(i);
-        for (int d = 0; d <= len / g - 1; ++d) std::swap(s[d * g + 1], s[(d + 1) * g]);
-        for (int j = 1; j <= len - 1; ++j) s[j] ^= s[j + 1];
-    }
-}
-
 TEST(Unscramble, VectorsAndRoundTrip) {
     EXPECT_EQ(UnscrambleText(""), "");
     EXPECT_EQ(UnscrambleText("Q"), "Q");
@@ -94,7 +83,7 @@ TEST(Unscramble, VectorsAndRoundTrip) {
         for (int i = 1; i <= len; ++i) buf[i] = static_cast<std::uint8_t>(i * 37 + len);
         std::uint8_t copy[256];
         std::copy(buf, buf + 256, copy);
-        Scramble(buf);
+        adminlib::ScrambleField(buf);
         if (len >= 3) {
             EXPECT_NE(std::string(buf, buf + len + 1), std::string(copy, copy + len + 1));
         }
