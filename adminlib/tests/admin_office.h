@@ -52,14 +52,7 @@ class AdminOfficeTest : public ::testing::Test {
     }
 
     void AddUsers(const std::vector<wmcore::Account>& users, const std::vector<std::string>& passwords) {
-        ASSERT_TRUE(wmcore::WriteAccountList(base_.string(), users));
-        for (std::size_t i = 0; i < users.size(); ++i) {
-            const fs::path dir = base_ / "POSTA" / users[i].userId;
-            fs::create_directories(dir);
-            if (!passwords[i].empty()) {
-                ASSERT_TRUE(wmcore::WriteUserPassword(passwords[i], dir.string(), users[i].userId));
-            }
-        }
+        ASSERT_TRUE(storetest::OfficeFixture::AddUsers(base_, users, passwords));
     }
 
     // The usual office: the supervisor and one user, opened by the supervisor.

@@ -15,6 +15,7 @@
 #include "store/binding.h"
 #include "store/emi_record.h"
 #include "store/testsupport/office_fixture.h"
+#include "open_office.h"
 #include "store/x400.h"
 
 namespace {
@@ -24,17 +25,7 @@ using testsupport::TempRoot;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-class BindingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OfficeFixture::Reset();
-        ASSERT_EQ(OfficeFixture::Create(base), 0);
-        ASSERT_EQ(OfficeFixture::Open(base), 0);
-    }
-    void TearDown() override { OfficeFixture::Reset(); }
-    TempRoot root;
-    fs::path base = root / "office";
-};
+using BindingTest = storetest::OpenOfficeTest;
 
 TEST_F(BindingTest, OldOfficeRecordsArePatched) {
     ASSERT_EQ(OfficeFixture::WriteOfficeRecord("PRAHA", 2, "Pošta Praha"), 0);

@@ -12,6 +12,7 @@
 #include "store/list_header.h"
 #include "store/record_file.h"
 #include "store/testsupport/office_fixture.h"
+#include "open_office.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ using testsupport::TempRoot;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-class ListsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OfficeFixture::Reset();
-        ASSERT_EQ(OfficeFixture::Create(base), 0);
-        ASSERT_EQ(OfficeFixture::Open(base), 0);
-    }
-    void TearDown() override { OfficeFixture::Reset(); }
-    TempRoot root;
-    fs::path base = root / "office";
-};
+using ListsTest = storetest::OpenOfficeTest;
 
 TEST_F(ListsTest, NetUserListWrittenScrambledAndReadBack) {
     WriteFile(base / "MVYX.USR", "old list");

@@ -73,14 +73,7 @@ protected:
 
     // Users of the account list, each with its own password (stored upper-cased, as the store checks).
     void AddUsers(const std::vector<wmcore::Account>& users, const std::vector<std::string>& passwords) {
-        ASSERT_TRUE(wmcore::WriteAccountList(base_.string(), users));
-        for (std::size_t i = 0; i < users.size(); ++i) {
-            const fs::path dir = base_ / "POSTA" / users[i].userId;
-            fs::create_directories(dir);
-            if (!passwords[i].empty()) {
-                ASSERT_TRUE(wmcore::WriteUserPassword(passwords[i], dir.string(), users[i].userId));
-            }
-        }
+        ASSERT_TRUE(OfficeFixture::AddUsers(base_, users, passwords));
     }
 
     // Association records are the administration's; the office must be open in the core to write them.

@@ -10,6 +10,7 @@
 #include "outside/wmcore/network.h"
 #include "outside/wmcore/notify.h"
 #include "outside/wmcore/session.h"
+#include "outside/wmcore/user_password.h"
 #include "store/binding.h"
 #include "store/emi_record.h"
 #include "store/office_config.h"
@@ -106,6 +107,21 @@ void OfficeFixture::Reset() {
     wmcore::ResetNetwork();
     wmcore::ResetNotify();
     wmcore::SetConfigWriteHook(nullptr);
+}
+
+bool OfficeFixture::AddUsers(const std::filesystem::path& base, const std::vector<wmcore::Account>& users,
+                             const std::vector<std::string>& passwords) {
+    if (!wmcore::WriteAccountList(base.string(), users)) return false;
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const std::filesystem::path dir = base / "POSTA" / users[i].userId;
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return false;
+        if (i < passwords.size() && !passwords[i].empty() &&
+            !wmcore::WriteUserPassword(passwords[i], dir.string(), users[i].userId))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace storetest

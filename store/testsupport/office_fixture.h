@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "outside/wmcore/user_lists.h"
+
 namespace storetest {
 
 struct OfficeOptions {
@@ -38,6 +40,10 @@ public:
     static int WriteInternetDomain(const std::string& domain);
     // MVYX.E3I (or another name) with its identifying text and a 256-byte block.
     static void WriteE3I(const std::filesystem::path& base, const std::string& text, const std::string& fileName = "MVYX.E3I");
+    // Users of the account list, each with a mail directory and, when given, its own password (stored
+    // as the administration stores it). False when a file could not be written.
+    static bool AddUsers(const std::filesystem::path& base, const std::vector<wmcore::Account>& users,
+                         const std::vector<std::string>& passwords);
     // Back to a freshly loaded core.
     static void Reset();
 };
