@@ -58,6 +58,10 @@ struct ExportListInfo {
     std::string name, title;
 };
 int GetExportList(std::vector<ExportListInfo>& lists);
+// Releasing the lists: each is emptied (and given back) with its trace lines.
+int AddAddressToAddressList(const AccountEntry& entry, std::vector<AccountEntry>& list);
+void DisposeAddressList(std::vector<AccountEntry>& list);
+void DisposeListsLists(std::vector<ExportListInfo>& lists);
 
 // X.400 addresses between the 2821-byte record and their text form.
 std::string X400Address2String(const std::vector<std::uint8_t>& record, bool withPersonalName);
@@ -71,6 +75,9 @@ void SetExtendedErrorInfo(std::string_view text);
 // Heap strings of the shared heap (CP852 or Windows-1250 bytes as given); the empty text gives none.
 unsigned char* NewStrX(std::string_view text);
 void DisposeStrX(unsigned char*& heapString);
+// Raw blocks of the shared heap and of the core's heap; the variable keeps its value.
+void FreeMemX(void*& block, std::uint32_t size);
+void FreeMemC(void*& block);
 int JeEMI100(std::string_view directory);
 // The name and full name of another office, for use while no session is open.
 int GetOfficeNameAndFullName(std::string_view directory, std::string& name, std::size_t nameMax,

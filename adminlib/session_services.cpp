@@ -2,6 +2,7 @@
 #include "adminlib/admin_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -11,9 +12,11 @@
 #include "common/atomic_file.h"
 #include "common/codepage.h"
 #include "common/record.h"
+#include "outside/wmcore/memory.h"
 #include "outside/wmcore/paths.h"
 #include "store/errors.h"
 #include "store/io_state.h"
+#include "store/library_heap.h"
 #include "store/office_config.h"
 #include "store/office_open.h"
 #include "store/x400.h"
@@ -23,39 +26,17 @@ namespace {
 
 constexpr int kErrUserListRead = 18;
 constexpr std::size_t kOfficeName = 1024, kOfficeFullName = 1337;
-constexpr std::size_t kListHeader = 122, kListCount = 120, kListRecord = 72;
-
-// A list file of the store outside the configuration directory (122-byte header, 72-byte records):
-// 0 (none when missing) or 18.
-int ReadListFile(const std::string& storePath, std::vector<AccountEntry>& entries) {
-    entries.clear();
-    const auto path = wmcore::HostPath(storePath);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return 0;
-    const auto bytes = common::ReadFileBytes(path);
-    if (!bytes || bytes->size() < kListHeader) return kErrUserListRead;
-    const common::RecordView v(*bytes);
-    const std::size_t count = v.U16(kListCount);
-    if (bytes->size() != kListHeader + count * kListRecord) return kErrUserListRead;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t off = kListHeader + i * kListRecord;
-        entries.push_back(
-            {v.ShortStr(off, 30, common::CodePage::kCp852), v.ShortStr(off + 31, 8, common::CodePage::kCp852),
-             v.ShortStr(off + 40, 30, common::CodePage::kCp852), static_cast<char>(v.U8(off + 71))});
-    }
-    return 0;
-}
 
 }  // namespace
 
 int GetLocalUserList(std::vector<AccountEntry>& users) {
     Trace("*GetLocalUserList start");
-    return ReadAccountList("MVYX.ACC", users);
+    return ReadUserList("MVYX.ACC", users);
 }
 
 int GetPostBoxUserList(std::vector<AccountEntry>& users) {
     Trace("*GetPostBoxUserList start");
-    const int r = ReadAccountList("MVYX.SES", users);
+    const int r = ReadUserList("MVYX.SES", users);
     store::SetPendingIOResult(0);
     return r;
 }
@@ -65,7 +46,7 @@ int GetExternalUserList(std::string_view officeName, std::vector<AccountEntry>& 
     users.clear();
     const std::string name = common::CutChars(officeName, 8);
     if (name.empty() || name.find_first_of("\\/:*?.") != std::string::npos) return kErrUserListRead;
-    return ReadListFile(GetOfficeSystemDir() + name + ".SEV", users);
+    return ReadUserListFile(GetOfficeSystemDir() + name + ".SEV", users);
 }
 
 int GetExportList(std::vector<ExportListInfo>& lists) {
@@ -143,6 +124,47 @@ void DisposeStrX(unsigned char*& heapString) {
     DisposeHeapString(heapString);
     heapString = nullptr;
     Trace("*DisposeStrX end");
+}
+
+namespace {
+
+std::string HexAddress(const void* p) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    return buf;
+}
+
+}  // namespace
+
+void FreeMemX(void*& block, std::uint32_t size) {
+    Trace("*FreeMemX start");
+    Trace("FreeMem " + HexAddress(block) + ", size=" + std::to_string(size & 0xFFFF));
+    store::LibraryFree(block);
+    Trace("*FreeMemX end");
+}
+
+void FreeMemC(void*& block) {
+    Trace("*FreeMemC start");
+    Trace("wmFreeMem " + HexAddress(block));
+    if (block) wmcore::wmFreeMem(block);
+    Trace("*FreeMemC end");
+}
+
+int AddAddressToAddressList(const AccountEntry& entry, std::vector<AccountEntry>& list) {
+    Trace("*AddAddressToAddressList start");
+    list.push_back(entry);
+    return 0;
+}
+
+void DisposeAddressList(std::vector<AccountEntry>& list) {
+    Trace("*DisposeAddressList start");
+    std::vector<AccountEntry>().swap(list);
+    Trace("*DisposeAddressList end");
+}
+
+void DisposeListsLists(std::vector<ExportListInfo>& lists) {
+    Trace("*DisposeListsLists start");
+    std::vector<ExportListInfo>().swap(lists);
 }
 
 int JeEMI100(std::string_view directory) {

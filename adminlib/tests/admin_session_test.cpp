@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include "adminlib/admin_helpers.h"
 #include "adminlib/admin_log.h"
 #include "adminlib/admin_session.h"
@@ -15,7 +14,9 @@
 #include <functional>
 #include "admin_office.h"
 #include "common/atomic_file.h"
+#include "outside/wmcore/memory.h"
 #include "outside/wmcore/paths.h"
+#include "store/library_heap.h"
 
 namespace {
 
@@ -182,6 +183,39 @@ TEST_F(SessionTest, TextsAndHeapStrings) {
     EXPECT_EQ(Err2String(241), "Neurčitá chyba: 241");
 }
 
+TEST_F(SessionTest, ListsAndBlocksAreGivenBackWithTheirTraceLines) {
+    std::vector<std::string> lines;
+    SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+    std::vector<AccountEntry> users;
+    EXPECT_EQ(AddAddressToAddressList({"NOVAK", "00001A2B", "Jan Novák"}, users), 0);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].userId, "00001A2B");
+    DisposeAddressList(users);
+    EXPECT_TRUE(users.empty());
+    std::vector<ExportListInfo> lists{{"EXP00001", "Seznam"}};
+    DisposeListsLists(lists);
+    EXPECT_TRUE(lists.empty());
+    void* x = store::LibraryAlloc(16);
+    void* c = nullptr;
+    wmcore::wmGetMem(&c, 16);
+    ASSERT_NE(c, nullptr);
+    void* const keptX = x;
+    FreeMemX(x, 0x10010);
+    FreeMemC(c);
+    EXPECT_EQ(x, keptX);  // the caller clears its variable itself
+    void* none = nullptr;
+    FreeMemX(none, 0);
+    SetTraceSink(nullptr);
+    const std::vector<std::string> want = {"*AddAddressToAddressList start", "*DisposeAddressList start",
+                                           "*DisposeAddressList end", "*DisposeListsLists start",
+                                           "*FreeMemX start", "*FreeMemX end", "*FreeMemC start",
+                                           "*FreeMemC end", "FreeMem 00000000, size=0"};
+    for (const auto& w : want) EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.starts_with("FreeMem ") && l.ends_with(", size=16"); }),
+              lines.end());
+}
+
 TEST_F(SessionTest, OfficeNameWithAndWithoutSession) {
     MakeOffice();
     std::string name, full;
@@ -285,7 +319,7 @@ TEST_F(AdminOfficeTest, ExportListsAndX400Texts) {
     std::filesystem::copy_file(base_ / "MVYX.ACC", Gate() / "BETA.SEV");
     ASSERT_EQ(GetExternalUserList("beta", users), 0);
     ASSERT_EQ(users.size(), 2u);
-    EXPECT_EQ(users[0].name, "SUPERVISOR");
+    EXPECT_EQ(users[0].loginName, "SUPERVISOR");
     EXPECT_EQ(GetExternalUserList("..\\X", users), 18);
     std::vector<std::uint8_t> rec;
     ASSERT_TRUE(String2X400Address("S=Novak;O=Firma;C=CZ", rec));
