@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/dos_codepage.h"
+#include "common/codepage.h"
 #include "compat/win/paths.h"
 #include "common/record.h"
 #include "outside/wmcore/file_layer.h"
@@ -210,10 +212,10 @@ std::uint16_t GetRecipientCount(std::span<const std::uint8_t> info) { return com
 bool IsVanMode() { return false; }
 
 std::string GetWeekdayAbbrev() {
-    // Monday to Sunday, CP852.
-    static const char* const kNames[7] = {"Po", "\xE9t", "St", "\xACt", "P\xA0", "So", "Ne"};
+    // Monday to Sunday; callers keep the text in CP852.
+    static const char* const kNames[7] = {"Po", "Út", "St", "Čt", "Pá", "So", "Ne"};
     const int dow = GetDateParts().dayOfWeek;  // 0 Sunday
-    return kNames[(dow + 6) % 7];
+    return common::WinToDos(common::Utf8ToCp1250(kNames[(dow + 6) % 7]));
 }
 
 std::string FoundWord(int n) {
