@@ -12,11 +12,11 @@
 #include "common/record.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/paths.h"
+#include "store/office_config.h"
 
 namespace adminlib {
 namespace {
 
-constexpr std::size_t kCodingType = 10225;
 constexpr char kPscVersion[] = "2.00";
 
 struct Entry {
@@ -62,9 +62,7 @@ int ReadRightsTable(std::vector<Entry>& entries) {
 int WriteRightsTable(const std::vector<Entry>& entries) {
     Bytes record, old;
     if (!ReadEMIConfigurationCore("", record, old)) return kErrReadConfiguration;
-    wmcore::ToggleCodingString(record.data());
-    common::RecordWriter(record).U16(
-        kCodingType, static_cast<std::uint16_t>(common::RecordView(record).U16(kCodingType) - 1));
+    store::ToStoredEMIForm(record);
     const Bytes table = ToTable(entries);
     if (!WriteEMIConfigurationCore(record.data(), table, 0)) return 150;
     if (!WriteEMIConfigurationCore(record.data(), table, 1)) return 151;

@@ -138,6 +138,13 @@ int ReadE3IFile(std::vector<std::uint8_t>& block) {
     return r;
 }
 
+void ToStoredEMIForm(std::span<std::uint8_t> record) {
+    if (record.size() < kEmiRecordSize) return;
+    wmcore::ToggleCodingString(record.data());
+    common::RecordWriter(record).U16(
+        emi::kMessageCodingType, static_cast<std::uint16_t>(common::RecordView(record).U16(emi::kMessageCodingType) - 1));
+}
+
 int SaveEMIRecord(std::span<std::uint8_t> record, bool skipReading, bool takeStored, std::string_view dir,
                   int generations) {
     if (record.size() < kEmiRecordSize) return kErrNoMemory;
@@ -157,10 +164,8 @@ int SaveEMIRecord(std::span<std::uint8_t> record, bool skipReading, bool takeSto
 
         // The record in its stored form, built apart from the caller's.
         std::vector<std::uint8_t> out(record.begin(), record.begin() + kEmiRecordSize);
-        common::RecordWriter w(out);
-        wmcore::ToggleCodingString(out.data());
-        w.U16(emi::kMessageCodingType, static_cast<std::uint16_t>(common::RecordView(out).U16(emi::kMessageCodingType) - 1));
-        w.U16(emi::kVersionMarker, emi::kVersion4Marker);
+        ToStoredEMIForm(out);
+        common::RecordWriter(out).U16(emi::kVersionMarker, emi::kVersion4Marker);
 
         wmcore::wmSetOfficeDir(target);
         const auto count = static_cast<std::uint16_t>(table.size() / wmcore::kRightsEntrySize);

@@ -23,6 +23,10 @@ inline constexpr int kErrSaveEmy = 151;
 
 inline constexpr int kSetupBackupGenerations = 5;
 
+// Turns a record as held in memory into its stored form, in place: the coding string through the
+// core's mask, the coding-type word one lower. Every writer of MVYX.EMI stores the record so.
+void ToStoredEMIForm(std::span<std::uint8_t> record);
+
 // Saves `record` (13887 bytes) to `dir` (empty: the configuration directory): unless `skipReading`,
 // takes the rights entries (and with `takeStored` the record) of the stored MVYX.EMI, refusing with 150
 // when that file exists but cannot be read; keeps `generations` backups MVYX.EM1 (newest) and up (a
