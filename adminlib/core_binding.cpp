@@ -19,6 +19,8 @@
 #include "outside/wmcore/user_lists.h"
 #include "outside/wmcore/user_password.h"
 #include "store/binding.h"
+#include "store/address_chain.h"
+#include "store/bindery_users.h"
 #include "store/file_helpers.h"
 
 namespace adminlib {
@@ -196,9 +198,7 @@ std::vector<std::string> GetUserInternetAliasList(std::string_view userId) {
     const std::string text = GetUserAddressText(userId);
     std::string word;
     auto flush = [&] {
-        if (!word.empty() &&
-            std::none_of(list.begin(), list.end(), [&](const std::string& s) { return SameText(s, word); }))
-            list.push_back(word);
+        if (!word.empty() && FindPCharListItem(list, word) < 0) AddPCharListItem(list, word);
         word.clear();
     };
     for (char c : text) {
@@ -307,6 +307,44 @@ void SetExtendedErrorInfoCore(std::string_view text) {
 void SetNotifyWindow(std::intptr_t window, std::uint16_t message) {
     wmcore::wmSetNotifyWindow(window, message);
 }
+std::intptr_t GetNotifyWindow() {
+    return wmcore::wmGetNotifyWindow();
+}
+std::uint16_t GetNotifyMessage() {
+    return wmcore::wmGetNotifyMessage();
+}
+void SetUserMailboxDir(std::string_view dir) {
+    wmcore::wmSetUserDir(Cut(dir, 255));
+}
+std::string GetLaunchDirStr() {
+    return wmcore::wmGetLaunchDir();
+}
+void SetRMParameter(std::string_view text) {
+    wmcore::wmSetRMParameter(Cut(text, 255));
+}
+
+int AddAddressToAddressListCore(const wmcore::TMailVyxAddress& record, wmcore::TMailVyxAddress*& list) {
+    return store::AddAddressToList(&record, list);
+}
+
+void FreeAddressList(wmcore::TMailVyxAddress*& list, bool deep) {
+    store::FreeAddressList(list, deep);
+}
+
+void AddPCharListItem(std::vector<std::string>& list, std::string_view text) {
+    list.emplace_back(text);
+}
+
+int FindPCharListItem(const std::vector<std::string>& list, std::string_view text) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (SameText(list[i], text)) return static_cast<int>(i);
+    return -1;
+}
+
+void DisposePCharList(std::vector<std::string>& list) {
+    std::vector<std::string>().swap(list);
+}
+
 void SetSessionOption(int option) {
     wmcore::wmResetLibraryState(option);
 }
@@ -363,8 +401,19 @@ std::string GetNetWareUserName(std::uint32_t objectId) {
     return wmcore::wmGetBinderyObjectName(objectId);
 }
 
-std::string LookupUserFullName(std::string_view /*loginName*/) {
-    return {};
+std::string LookupUserFullName(std::string_view loginName) {
+    return wmcore::wmLookupUserFullName(Cut(loginName, 48));
+}
+
+int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
+    return store::ScanBinderyObject(Cut(mask, 48), type, search);
+}
+
+int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
+    search.objectId = wmcore::kScanStart;
+    const int result = ScanBinderyObject(mask, type, search);
+    Trace("FindFirstObject: Result: " + std::to_string(result));
+    return result;
 }
 
 std::string GetNetworkLoggedUserName() {

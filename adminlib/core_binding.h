@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "outside/wmcore/address_list.h"
+#include "outside/wmcore/bindery.h"
+
 namespace adminlib {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -104,7 +107,22 @@ bool CheckDirectoryAccess(std::string_view dir);  // true: the directory is on a
 std::string GetExtendedErrorInfoCore();
 void SetExtendedErrorInfoCore(std::string_view text);
 void SetNotifyWindow(std::intptr_t window, std::uint16_t message);
+std::intptr_t GetNotifyWindow();
+std::uint16_t GetNotifyMessage();
 void SetSessionOption(int option);
+void SetUserMailboxDir(std::string_view dir);
+// The configuration directory as a text of its own, for callers that keep it.
+std::string GetLaunchDirStr();
+void SetRMParameter(std::string_view text);
+
+// Address chains on the core's heap: appended at the end; freed (with `deep`, first the three texts
+// of every "$" entry).
+int AddAddressToAddressListCore(const wmcore::TMailVyxAddress& record, wmcore::TMailVyxAddress*& list);
+void FreeAddressList(wmcore::TMailVyxAddress*& list, bool deep);
+// Lists of texts: a text appended; the index of a text found without regard to case, or -1; emptied.
+void AddPCharListItem(std::vector<std::string>& list, std::string_view text);
+int FindPCharListItem(const std::vector<std::string>& list, std::string_view text);
+void DisposePCharList(std::vector<std::string>& list);
 
 // NetWare.
 std::string GetNetwarePath(std::string_view path);
@@ -117,8 +135,13 @@ bool VerifyBinderyPassword(std::string_view name, std::string_view password);
 std::uint32_t GetLoggedUserObjectID();
 // The bindery object's name of an object identifier; empty when none.
 std::string GetNetWareUserName(std::uint32_t objectId);
-// No NetWare full names are kept on this network: the login name's full name is empty.
+// The full name of a user of the attached server; empty when none is attached or it has none.
 std::string LookupUserFullName(std::string_view loginName);
+// Bindery scans: the next object after the record's one; for a user, the record's full-name field
+// holds a heap copy of the user's full name. FindFirstObject starts a new scan and writes its result
+// to the trace.
+int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
+int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
 std::string GetNetworkLoggedUserName();
 
 // Size of a file opened read-only and shared through the core; 0 when it cannot be opened.
