@@ -88,7 +88,11 @@ std::string ConvertDosToWin(std::string_view cp852) {
     return common::DosToWin(cp852);
 }
 std::string UpperCaseNational(std::string_view cp852) {
-    return common::DosUpperCase(cp852);
+    return store::UpperCaseNational(cp852);
+}
+
+char ConvertCharByTable(std::uint8_t table, char c, bool keepDiacritics) {
+    return store::ConvertFromStoreCharset(table, std::string(1, c), keepDiacritics)[0];
 }
 
 std::string IntToStrPadded(std::int64_t value, std::size_t width) {
@@ -96,7 +100,7 @@ std::string IntToStrPadded(std::int64_t value, std::size_t width) {
 }
 
 int CompareUnsigned(std::uint32_t a, std::uint32_t b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
+    return store::CompareUnsigned32(a, b);
 }
 
 std::string ExpandTabs(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/charset.h"
+#include "store/file_helpers.h"
 #include "store/library_heap.h"
 #include "store/path_helpers.h"
 #include "store/text_helpers.h"
@@ -35,6 +36,8 @@ std::string ConvertWinToDos(std::string_view cp1250);
 std::string ConvertDosToWin(std::string_view cp852);
 std::string UpperCaseNational(std::string_view cp852);
 using store::ConvertFromStoreCharset;
+// One byte through ConvertFromStoreCharset.
+char ConvertCharByTable(std::uint8_t table, char c, bool keepDiacritics);
 
 // Numbers and texts.
 using store::HexStrToInt;
@@ -45,6 +48,8 @@ using store::IsGreaterUnsigned;
 using store::IsLessUnsigned;
 using store::PadRightBlanks;
 using store::TrimShort;
+// ANSI upper case of UTF-8 text.
+inline std::string UpperCaseShort(std::string_view text) { return store::ShortUpperCase(text); }
 std::string IntToStrPadded(std::int64_t value, std::size_t width);
 // -1, 0, 1 as a is below, equal to or above b (unsigned).
 int CompareUnsigned(std::uint32_t a, std::uint32_t b);
@@ -63,6 +68,12 @@ using store::ExtractExtWithoutDot;
 using store::ExtractFileBaseName;
 using store::StripExtension;
 std::string StripTrailingBackslash(std::string_view path);
+using store::DeleteFilesByMask;
+using store::DiskFreeOfDrive;
+using store::FindFileSize;
+using store::ShortFileExists;
+inline bool DirectoryExistsShort(std::string_view path) { return store::ShortDirectoryExists(path); }
+inline bool ForceDirectoriesShort(std::string_view path) { return store::ShortForceDirectories(path); }
 // A directory with its separator at the end: "\" for store paths, "/" for paths of this computer.
 std::string WithSeparator(std::string_view dir);
 

@@ -23,14 +23,6 @@ int Cp852Byte(char32_t cp) {
     return static_cast<std::uint8_t>(b[0]);
 }
 
-// Upper-case partner of a Latin-1 or Latin Extended-A letter, or the letter itself.
-char32_t UpperOf(char32_t c) {
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c % 2) ? c - 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2) ? c : c - 1;
-    return c;
-}
-
 // Base ASCII letter of a letter with a diacritic, or 0.
 char BaseLetter(char32_t c) {
     using namespace std::string_view_literals;
@@ -181,23 +173,6 @@ const CharRow& AsciiRow() {
     return row;
 }
 
-const CharRow& NationalUpperRow() {
-    static const CharRow row = [] {
-        CharRow r = Identity();
-        for (int i = 0; i < 128; ++i) {
-            const char32_t cp = Cp852Char(static_cast<std::uint8_t>(0x80 + i));
-            const char32_t up = UpperOf(cp);
-            if (up != cp) {
-                const int b = Cp852Byte(up);
-                if (b >= 0) r[i] = static_cast<std::uint8_t>(b);
-            }
-        }
-        r[0xFE - 0x80] = 0x20;  // the black square becomes a blank
-        return r;
-    }();
-    return row;
-}
-
 std::string ConvertFromStoreCharset(std::uint8_t kind, std::string_view text, bool keepDiacritics) {
     std::string out(text);
     for (char& c : out) {
@@ -243,17 +218,6 @@ char ConvertCharToStoreCharset(std::uint8_t kind, char c) {
     return static_cast<char>(Map(ToStoreRow(kind), static_cast<std::uint8_t>(c)));
 }
 
-std::string UpperCaseNational(std::string_view cp852) {
-    std::string out(cp852);
-    for (char& c : out) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b <= 128) {
-            if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 32);
-        } else {
-            c = static_cast<char>(NationalUpperRow()[b - 0x80]);
-        }
-    }
-    return out;
-}
+std::string UpperCaseNational(std::string_view cp852) { return common::DosUpperCase(cp852); }
 
 }  // namespace store

@@ -24,7 +24,6 @@ using CharRow = std::array<std::uint8_t, 128>;
 const CharRow& FromStoreRow(std::uint8_t kind);
 const CharRow& ToStoreRow(std::uint8_t kind);
 const CharRow& AsciiRow();
-const CharRow& NationalUpperRow();
 
 std::string ConvertFromStoreCharset(std::uint8_t kind, std::string_view text, bool keepDiacritics);
 // In place over a zero-terminated buffer (stops at the first zero byte or at the end).

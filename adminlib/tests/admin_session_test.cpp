@@ -248,6 +248,9 @@ TEST(AdminHelpers, NumbersTextsAndCodePages) {
     EXPECT_EQ(GetBinderyObjectDisplayName("Jan Novák", "JNOVAK"), "Jan Novák (JNOVAK)");
     EXPECT_EQ(GetBinderyObjectDisplayName("", "JNOVAK"), "JNOVAK");
     EXPECT_EQ(CompareUnsigned(0xFFFFFFFFu, 1), 1);
+    EXPECT_EQ(ConvertCharByTable(4, '\x9F', false), 'c');    // diacritics removed first
+    EXPECT_EQ(ConvertCharByTable(4, '\x9F', true), '\xE8');  // CP852 "č" to Windows-1250
+    EXPECT_EQ(UpperCaseShort("abcč"), "ABCČ");
     EXPECT_EQ(MaskedPassword("tajne"), "********");
     // The field scrambler: two characters take one round.
     std::uint8_t ab[3] = {2, 'a', 'b'};
