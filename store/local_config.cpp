@@ -98,6 +98,47 @@ std::string WithFaxExtension(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// Flag of the set, record word, bit of that word.
+struct FlagBit {
+    std::uint16_t flag;
+    std::size_t word;
+    std::uint16_t bit;
+};
+constexpr std::array<FlagBit, 12> kFlagBits = {{
+    {LCCanRead, lek::kRemoteAccess, 0x0001},
+    {LCCanSend, lek::kRemoteAccess, 0x0002},
+    {LCOnlyPassword, lek::kRemoteAccess, 0x0004},
+    {LCCanChangePassword, lek::kRemoteAccess, 0x0008},
+    {LCCanDelete, lek::kRemoteAccess, 0x0010},
+    {LCRemoteUserNotExists, lek::kRemoteAccess, 0x0020},
+    {LCVoiceEnabled, lek::kRemoteAccess, 0x0040},
+    {LCCanDeactiveMessage, lek::kNotices, 0x0008},
+    {LCPOP3CanRead, lek::kPop3, 0x0001},
+    {LCPOP3LocalInetName, lek::kPop3, 0x0002},
+    {LCOnlyServerAccess, lek::kAccess, 0x0001},
+    {LCNewClient, lek::kAccess, 0x0002},
+}};
+
+}  // namespace
+
+std::uint16_t LocalConfigFlags(const LocalConfiguration& record) {
+    const common::RecordView v(record);
+    std::uint16_t flags = 0;
+    for (const auto& f : kFlagBits)
+        if (v.U16(f.word) & f.bit) flags |= f.flag;
+    return flags;
+}
+
+void SetLocalConfigFlags(LocalConfiguration& record, std::uint16_t flags) {
+    common::RecordWriter w(record);
+    for (const auto& f : kFlagBits) {
+        const std::uint16_t word = common::RecordView(record).U16(f.word);
+        w.U16(f.word, static_cast<std::uint16_t>((flags & f.flag) ? (word | f.bit) : (word & ~f.bit)));
+    }
+}
+
 LocalConfiguration DefaultLocalConfiguration() {
     LocalConfiguration rec{};
     common::RecordWriter w(rec);

@@ -37,6 +37,25 @@ inline constexpr std::size_t kTnef = 248;         // word
 inline constexpr std::size_t kAccess = 250;       // word
 }  // namespace lek
 
+// The permission bits of the record as the administration shows them: one flag set.
+enum CLocalConfig : std::uint16_t {
+    LCCanRead = 0x0001,
+    LCCanSend = 0x0002,
+    LCOnlyPassword = 0x0004,
+    LCCanChangePassword = 0x0008,
+    LCCanDelete = 0x0010,
+    LCCanDeactiveMessage = 0x0020,
+    LCPOP3CanRead = 0x0040,
+    LCPOP3LocalInetName = 0x0080,
+    LCOnlyServerAccess = 0x0100,
+    LCNewClient = 0x0200,
+    LCVoiceEnabled = 0x0400,
+    LCRemoteUserNotExists = 0x0800,
+};
+std::uint16_t LocalConfigFlags(const LocalConfiguration& record);
+// Sets the bits the flag set covers and leaves every other bit of the record as it was.
+void SetLocalConfigFlags(LocalConfiguration& record, std::uint16_t flags);
+
 LocalConfiguration DefaultLocalConfiguration();
 // MVYX.LEK of a mailbox directory; the defaults when it is missing, unreadable or short.
 LocalConfiguration ReadLocalConfigurationIn(std::string_view mailDir);

@@ -48,6 +48,24 @@ TEST(LocalConfiguration, DefaultsAndLayout) {
     EXPECT_EQ(nonZero, 23u);
 }
 
+TEST(LocalConfiguration, PermissionBitsAsOneFlagSet) {
+    LocalConfiguration rec = DefaultLocalConfiguration();
+    // Defaults: sending, password required, remote user does not exist; the put-aside letter.
+    EXPECT_EQ(LocalConfigFlags(rec), LCCanSend | LCOnlyPassword | LCRemoteUserNotExists | LCCanDeactiveMessage);
+    common::RecordWriter(rec).U16(46, 0x0080 | 0x0041);  // a bit outside the set stays
+    common::RecordWriter(rec).U16(50, 0x0007);
+    common::RecordWriter(rec).U16(244, 0x0003);
+    common::RecordWriter(rec).U16(250, 0x0002);
+    EXPECT_EQ(LocalConfigFlags(rec), LCCanRead | LCVoiceEnabled | LCPOP3CanRead | LCPOP3LocalInetName | LCNewClient);
+    SetLocalConfigFlags(rec, LCCanDelete | LCCanDeactiveMessage | LCOnlyServerAccess);
+    const common::RecordView v(rec);
+    EXPECT_EQ(v.U16(46), 0x0080 | 0x0010);
+    EXPECT_EQ(v.U16(50), 0x000F);
+    EXPECT_EQ(v.U16(244), 0);
+    EXPECT_EQ(v.U16(250), 0x0001);
+    EXPECT_EQ(LocalConfigFlags(rec), LCCanDelete | LCCanDeactiveMessage | LCOnlyServerAccess);
+}
+
 TEST(LocalConfiguration, ReadWriteAndRepairs) {
     TempRoot root;
     const std::string dir = Dir(root);
