@@ -273,8 +273,17 @@ void SetLaunchDir(std::string_view dir) {
 std::string GetOfficeSystemDir() {
     return wmcore::wmGetSystemDir();
 }
+void SetOfficeSystemDir(std::string_view dir) {
+    wmcore::wmSetSystemDir(wmcore::wmNormalizeDir(Cut(dir, 255)));
+}
 std::string GetPostOfficeDir() {
     return wmcore::wmGetPostOfficeDir();
+}
+void SetPostOfficeDir(std::string_view dir) {
+    wmcore::wmSetPostOfficeDir(Cut(dir, 255));
+}
+void SetMailboxesDir(std::string_view dir) {
+    wmcore::wmSetMailboxesDir(Cut(dir, 255));
 }
 
 std::string GetMailboxesDir() {

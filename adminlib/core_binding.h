@@ -99,6 +99,10 @@ void SetLaunchDir(std::string_view dir);
 std::string GetOfficeSystemDir();
 std::string GetPostOfficeDir();
 std::string GetMailboxesDir();
+// The loaded record's directories; nothing changes without a loaded record.
+void SetOfficeSystemDir(std::string_view dir);
+void SetPostOfficeDir(std::string_view dir);
+void SetMailboxesDir(std::string_view dir);
 std::string GetArchiveDir();
 std::string GetTeletextDir();
 std::string GetDosPath(std::string_view path);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "admin_office.h"
 #include "adminlib/admin_log.h"
 #include "adminlib/core_binding.h"
 #include "common/testsupport/temp_root.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace adminlib;
+using BindingOfficeTest = admintest::AdminOfficeTest;
 
 TEST(CoreBinding, BinderyScanWithFullNamesAndTheStartOfANewScan) {
     testsupport::TempRoot root;
@@ -48,6 +50,20 @@ TEST(CoreBinding, TextListsFindWithoutRegardToCase) {
     EXPECT_EQ(FindPCharListItem(list, "jiny@posta.cz"), -1);
     DisposePCharList(list);
     EXPECT_TRUE(list.empty());
+}
+
+TEST_F(BindingOfficeTest, DirectorySettersChangeTheLoadedRecord) {
+    SetOfficeSystemDir((base_ / "BRANA").string());  // no record loaded: nothing changes
+    EXPECT_EQ(GetOfficeSystemDir(), "");
+    OpenStandardOffice();
+    const std::string gate = GetOfficeSystemDir();
+    SetOfficeSystemDir((base_ / "BRANA").string());
+    EXPECT_EQ(GetOfficeSystemDir(), NormalizeDir((base_ / "BRANA").string()));
+    EXPECT_NE(GetOfficeSystemDir(), gate);
+    SetPostOfficeDir((base_ / "P2").string());
+    SetMailboxesDir((base_ / "S2").string());
+    EXPECT_EQ(GetPostOfficeDir(), NormalizeDir((base_ / "P2").string()));
+    EXPECT_EQ(GetMailboxesDir(), NormalizeDir((base_ / "S2").string()));
 }
 
 }  // namespace

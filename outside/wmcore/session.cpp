@@ -31,6 +31,14 @@ std::string RecordDir(std::size_t offset) {
     return dir.empty() ? std::string() : wmNormalizeDir(dir);
 }
 
+void SetRecordDir(std::size_t offset, std::string_view path) {
+    const std::string dir = wmNormalizeDir(path);
+    auto& s = Session();
+    std::lock_guard lock(s.mu);
+    if (!s.emiPointer) return;
+    common::RecordWriter(std::span<std::uint8_t>(s.emiPointer, kEmiRecordSize)).ShortStr(offset, 255, dir);
+}
+
 }  // namespace
 
 SessionState& Session() {
@@ -156,6 +164,9 @@ std::string wmGetSystemDir() { return RecordDir(768); }
 std::string wmGetPostOfficeDir() { return RecordDir(0); }
 std::string wmGetMailboxesDir() { return RecordDir(256); }
 std::string wmGetArchiveDir() { return RecordDir(512); }
+void wmSetSystemDir(std::string_view path) { SetRecordDir(768, path); }
+void wmSetPostOfficeDir(std::string_view path) { SetRecordDir(0, path); }
+void wmSetMailboxesDir(std::string_view path) { SetRecordDir(256, path); }
 
 std::string wmGetTTXDir() {
     std::lock_guard lock(Session().mu);

@@ -45,6 +45,10 @@ std::string wmGetSystemDir();      // communication servers' (gateway) directory
 std::string wmGetPostOfficeDir();  // offset 0
 std::string wmGetMailboxesDir();   // offset 256
 std::string wmGetArchiveDir();     // offset 512
+// Change the loaded record's directory fields (normalised first); nothing without a record.
+void wmSetSystemDir(std::string_view path);
+void wmSetPostOfficeDir(std::string_view path);
+void wmSetMailboxesDir(std::string_view path);
 std::string wmGetTTXDir();         // empty: the core keeps no teletext directory of its own
 void SetTTXDir(std::string_view path);
 // The queue directory (system directory + VYSTUPNI, ODSTAVEN, or PRACKOM for the work queue) that
