@@ -29,6 +29,17 @@ bool CheckOpen(RecordFile& f) {
     return false;
 }
 
+// The open file's status, with the pending result set either way.
+bool StatOpen(RecordFile& f, struct stat& st) {
+    if (!CheckOpen(f)) return false;
+    if (::fstat(f.fd, &st) != 0) {
+        Fail(errno);
+        return false;
+    }
+    SetPendingIOResult(0);
+    return true;
+}
+
 void CloseQuietly(RecordFile& f) {
     if (f.fd >= 0) ::close(f.fd);
     f.fd = -1;
@@ -197,14 +208,8 @@ void WinSeek(RecordFile& f, std::int64_t record) {
 }
 
 std::int64_t WinFileSize(RecordFile& f) {
-    if (!CheckOpen(f)) return 0;
     struct stat st{};
-    if (::fstat(f.fd, &st) != 0) {
-        Fail(errno);
-        return 0;
-    }
-    SetPendingIOResult(0);
-    return st.st_size / f.recordSize;
+    return StatOpen(f, st) ? st.st_size / f.recordSize : 0;
 }
 
 bool WinEof(RecordFile& f) {
@@ -224,14 +229,8 @@ void WinTruncate(RecordFile& f) {
 }
 
 std::uint32_t WinGetFileDate(RecordFile& f) {
-    if (!CheckOpen(f)) return 0;
     struct stat st{};
-    if (::fstat(f.fd, &st) != 0) {
-        Fail(errno);
-        return 0;
-    }
-    SetPendingIOResult(0);
-    return UnixTimeToDos(st.st_mtime);
+    return StatOpen(f, st) ? UnixTimeToDos(st.st_mtime) : 0;
 }
 
 void WinSetFileDate(RecordFile& f, std::uint32_t dosDateTime) {
