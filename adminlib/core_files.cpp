@@ -84,4 +84,10 @@ bool StoreEof(StoreFile& f) {
     return eof;
 }
 
+std::uint8_t StoreWriteString(StoreFile& f, std::string_view text) {
+    const std::uint8_t r = wmcore::wmWriteString(f, text);
+    TakeResult();
+    return r;
+}
+
 }  // namespace adminlib

@@ -1,8 +1,9 @@
 #pragma once
-// The file primitives of the store core as the administration calls them: each runs the core's
+// The file primitives of the store core as the administration and the store call them: each runs the core's
 // operation and leaves the core's I/O result as the pending I/O result (store/io_state.h), which the
 // caller tests right afterwards. Files take the core's coded mode of their set when they are opened.
 #include <cstdint>
+#include <string_view>
 
 #include "outside/wmcore/file_layer.h"
 
@@ -28,5 +29,7 @@ std::int32_t StoreFilePos(StoreFile& f);
 void StoreSeek(StoreFile& f, std::int32_t record);
 void StoreTruncate(StoreFile& f);
 bool StoreEof(StoreFile& f);
+// The characters of a text (no length byte); answers the core's result, which stays pending too.
+std::uint8_t StoreWriteString(StoreFile& f, std::string_view text);
 
 }  // namespace adminlib

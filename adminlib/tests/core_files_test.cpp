@@ -36,6 +36,13 @@ TEST(CoreFiles, PrimitivesLeaveTheCoreResultPending) {
     StoreClose(f);
     StoreClose(f);
     EXPECT_NE(store::TakeIOResult(), 0);  // already closed
+    EXPECT_NE(StoreWriteString(f, "abc"), 0);  // not open
+    EXPECT_NE(store::TakeIOResult(), 0);
+    StoreRewrite1(f, 16);
+    EXPECT_EQ(StoreWriteString(f, "řádek\r\n"), 0);  // bytes as given, whatever the record size
+    EXPECT_EQ(store::TakeIOResult(), 0);
+    StoreClose(f);
+    EXPECT_EQ(testsupport::ReadFile(dir.path() / "DATA.BIN"), "řádek\r\n");
 }
 
 }  // namespace
