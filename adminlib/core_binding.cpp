@@ -401,9 +401,7 @@ bool VerifyBinderyPassword(std::string_view name, std::string_view password) {
 }
 
 std::uint32_t GetLoggedUserObjectID() {
-    std::uint32_t id = 0;
-    wmcore::wmNetStartGetMyUserID(&id);
-    return id;
+    return wmcore::wmGetLoggedUserId();
 }
 
 std::string GetNetWareUserName(std::uint32_t objectId) {

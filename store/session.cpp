@@ -182,9 +182,7 @@ int InitMailVyxLoggedUser(std::string_view directory) {
     }
     WriteTrace("User name " + CoreUserName());
     if (type == kMailTypeNet) {
-        std::uint32_t id = 0;
-        wmcore::wmNetStartGetMyUserID(&id);
-        CoreSetUserId(id);
+        CoreSetUserId(wmcore::wmGetLoggedUserId());
         CoreSetUserName(wmcore::wmGetLoggedUserName());
     } else {
         CoreSetUserId(1);

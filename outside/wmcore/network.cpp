@@ -116,6 +116,11 @@ int wmNetStartGetMyUserID(std::uint32_t* id) {
     return 0;
 }
 
+std::uint32_t wmGetLoggedUserId() {
+    std::uint32_t id = 0;
+    return wmNetStartGetMyUserID(&id) == 0 ? id : 0;
+}
+
 std::string wmGetLoggedUserName() {
     std::lock_guard lock(gMu);
     return Network().loggedOnUser.value_or(std::string());

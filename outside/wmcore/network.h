@@ -51,6 +51,8 @@ std::string AttachedNetWareServer();
 void wmDetachNetWare();
 // 0 with the logged-on user's object id; 1 no server attached; 2 nobody logged on.
 int wmNetStartGetMyUserID(std::uint32_t* id);
+// The object id of the user logged on to the attached server; 0 when there is none.
+std::uint32_t wmGetLoggedUserId();
 std::string wmGetLoggedUserName();
 std::string wmGetBinderyObjectName(std::uint32_t id);
 std::uint32_t wmGetBinderyUserId(std::string_view name);
