@@ -14,6 +14,7 @@
 #include "store/io_state.h"
 #include "store/office_open.h"
 #include "store/password_check.h"
+#include "store/session.h"
 
 namespace adminlib {
 namespace {
@@ -120,65 +121,9 @@ int InitMailVyx(std::string_view directory, std::string_view userName, std::stri
     }
     Trace("Init1 proslo Ok");
     SetSessionUserName(login);
-    const std::uint8_t type = GetMailType();
-    Trace("Mail Type: " + std::to_string(type));
     bool secondPhase = false;
-    switch (type) {
-        case kMailLan:
-        case kMailSm: {
-            Trace("LAN (SM) posta");
-            std::string idText;
-            const int found = FindLANUser(GetSessionUserName(), idText);
-            SetSessionUserId(HexStrToInt(idText));
-            Trace("LAN UserID=" + IntToHex8(GetSessionUserId()));
-            Trace("Vysledek: " + std::to_string(found));
-            if (found == 1)
-                result = kErrWrongUser;
-            else if (found == 2)
-                result = kErrUserNotInList;
-            else if (found != 0)
-                result = kErrUserListRead;
-            else {
-                EnsureRecordDirBackslash();
-                Trace("Verze4");
-                bool accepted = false;
-                result = store::CheckLoginPassword(IntToHex8(GetSessionUserId()), pw, accepted);
-                if (result == 0 && !accepted) result = kErrWrongPassword;
-                secondPhase = result == 0;
-            }
-            break;
-        }
-        case kMailRm:
-        case kMailRmv:
-            Trace("RM posta");
-            if (GetSessionUserName() != RecordText(kConfiguredUserName, 30)) {
-                result = kErrWrongUser;
-            } else {
-                result = InitMailVyxLoggedUser(dir);
-            }
-            break;
-        case kMailNet: {
-            Trace("NET posta");
-            const std::uint32_t id = GetBinderyUserId(GetSessionUserName());
-            SetSessionUserId(id);
-            if (id == 0) {
-                result = kErrWrongUser;
-                break;
-            }
-            Trace("Bude volana VerifyBinderyObjectPassword");
-            if (VerifyBinderyPassword(GetSessionUserName(), pw)) {
-                Trace("Dobre");
-                secondPhase = true;
-            } else {
-                Trace("Spatne");
-                result = kErrWrongPassword;
-            }
-            break;
-        }
-        default:
-            secondPhase = true;
-            break;
-    }
+    result = store::IdentifySessionUser(dir, login, pw, secondPhase, Trace,
+                                        [](const std::string& d) { return InitMailVyxLoggedUser(d); });
     if (secondPhase) result = SecondPhase(entries, false, "Init2: ");
     TraceEnd(result);
     return result;

@@ -77,40 +77,41 @@ std::string UpperLoginName(std::string_view login) {
     return common::Cp852ToUtf8(UpperCaseNational(cp852));
 }
 
-// Who the session user is, by the office's kind, and whether the password admits him. A result of 0
-// with `secondPhase` false is an opening already completed (an RM office's configured user).
-int IdentifyUser(const std::string& dir, const std::string& login, const std::string& pw, bool& secondPhase) {
+}  // namespace
+
+int IdentifySessionUser(const std::string& dir, const std::string& login, const std::string& pw, bool& secondPhase,
+                        const SessionTrace& trace, const std::function<int(const std::string&)>& openLoggedUser) {
     secondPhase = false;
     const std::uint8_t type = SessionMailType();
-    WriteTrace("Mail Type: " + std::to_string(type));
+    trace("Mail Type: " + std::to_string(type));
     switch (type) {
         case kMailTypeNet: {
-            WriteTrace("NET posta");
+            trace("NET posta");
             const std::uint32_t id = wmcore::wmGetBinderyUserId(CoreUserName());
             CoreSetUserId(id);
             if (id == 0) return kErrWrongUser;
-            WriteTrace("Bude volana VerifyBinderyObjectPassword");
+            trace("Bude volana VerifyBinderyObjectPassword");
             if (!wmcore::wmVerifyBinderyPassword(login, pw)) {
-                WriteTrace("Spatne");
+                trace("Spatne");
                 return kErrWrongPassword;
             }
-            WriteTrace("Dobre");
+            trace("Dobre");
             secondPhase = true;
             return 0;
         }
         case kMailTypeLan:
         case kMailTypeSm: {
-            WriteTrace("LAN (SM) posta");
+            trace("LAN (SM) posta");
             std::string idText;
             const int found = CoreFindLANUser(CoreUserName(), idText);
             CoreSetUserId(HexStrToInt(idText));
-            WriteTrace("LAN UserID=" + IntToHex8(CoreUserId()));
-            WriteTrace("Vysledek: " + std::to_string(found));
+            trace("LAN UserID=" + IntToHex8(CoreUserId()));
+            trace("Vysledek: " + std::to_string(found));
             if (found == 1) return kErrWrongUser;
             if (found == 2) return kErrUserNotInList;
             if (found != 0) return kErrUserListRead;
             EnsureConfigDirBackslash();
-            WriteTrace("Verze4");
+            trace("Verze4");
             bool accepted = false;
             if (int r = CheckLoginPassword(IntToHex8(CoreUserId()), pw, accepted); r != 0) return r;
             if (!accepted) return kErrWrongPassword;
@@ -119,16 +120,14 @@ int IdentifyUser(const std::string& dir, const std::string& login, const std::st
         }
         case kMailTypeRm:
         case kMailTypeRmv:
-            WriteTrace("RM posta");
-            if (CoreUserName() == ConfigText(emi::kConfiguredUserName, 30)) return InitMailVyxLoggedUser(dir);
+            trace("RM posta");
+            if (CoreUserName() == ConfigText(emi::kConfiguredUserName, 30)) return openLoggedUser(dir);
             return kErrWrongUser;
         default:
             secondPhase = true;
             return 0;
     }
 }
-
-}  // namespace
 
 int InitMailVyx(std::string_view directory, std::string_view loginName, std::string_view password) {
     const std::string dir(common::CutChars(directory, 255));
@@ -148,7 +147,8 @@ int InitMailVyx(std::string_view directory, std::string_view loginName, std::str
     WriteTrace("Init1 proslo Ok");
     CoreSetUserName(login);
     bool secondPhase = false;
-    result = IdentifyUser(dir, login, pw, secondPhase);
+    result = IdentifySessionUser(dir, login, pw, secondPhase, WriteTrace,
+                                 [](const std::string& d) { return InitMailVyxLoggedUser(d); });
     if (secondPhase) {
         result = InitSessionUser();
         WriteTrace("Init2: " + std::to_string(result));
