@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/dos_codepage.h"
 #include "common/record.h"
+#include "outside/wmcore/bindery.h"
 #include "outside/wmcore/network.h"
 #include "store/binding.h"
 #include "store/charset.h"
@@ -261,7 +262,7 @@ int InitMailVyxLoggedUserX(std::string_view directory) {
                 std::string ignored;
                 CoreFindLANUser(CoreUserName(), ignored);
             } else {
-                CoreSetUserFullName("");  // no NetWare full names on this network
+                CoreSetUserFullName(wmcore::wmLookupUserFullName(CoreUserName()));
             }
             FinishOpening(entries);
         }
