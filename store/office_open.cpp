@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/record.h"
+#include "outside/wmcore/bindery.h"
 #include "outside/wmcore/network.h"
 #include "outside/wmcore/session.h"
 #include "outside/wmcore/paths.h"
@@ -114,8 +115,8 @@ int InitSessionUser() {
     const std::uint8_t type = SessionMailType();
     const std::uint8_t* record = CoreConfig();
     if (type == kMailTypeNet) {
-        // NetWare full names are not known on this network: the session has none.
-        CoreSetUserFullName("");
+        // The bindery keeps the full names as text already; no code page lies between.
+        CoreSetUserFullName(wmcore::wmLookupUserFullName(CoreUserName()));
         if (id != 1) {
             switch (CoreFindNETUser(id)) {
                 case 0: break;

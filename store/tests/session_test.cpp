@@ -352,6 +352,7 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     auto& srv = wmcore::Network().netWareServers["SRV"];
     srv.binderyUsers = {{"NOVAK", 0x1A2B}, {"DVORAK", 0x1A2C}};
     srv.passwords = {{"NOVAK", "tajne"}, {"DVORAK", "heslo"}};
+    srv.fullNames = {{"NOVAK", "Jan Novák"}};
     srv.loggedUser = 0x1A2B;
     wmcore::Network().loggedOnUser = "NOVAK";
     // The NET user list names NOVAK only (fields through the administration's scrambler).
@@ -370,6 +371,7 @@ TEST_F(SessionTest, NetOfficeChecksTheBinderyAndTheNetUserList) {
     store::MyUserInfo info;
     ASSERT_EQ(store::GetMyUserInfo(info), 0);
     EXPECT_EQ(info.userId, 0x1A2Bu);
+    EXPECT_EQ(info.fullName, "Jan Novák");  // the bindery's full name
     EXPECT_TRUE(fs::is_directory(volume / "OFFICE" / "POSTA" / "00001A2B"));
     store::DoneMailVyx();
     // The logged-on NetWare user opens without a password.
