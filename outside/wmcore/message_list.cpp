@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,6 +87,13 @@ std::string EnvelopeId(const std::uint8_t* envelope) {
     return HexId(number != 0 ? number : env.U32(envelope::kDate));
 }
 
+// The envelope that heads a message file; false when the file cannot be read or is shorter.
+bool ReadEnvelope(const std::filesystem::path& path, std::uint8_t* envelope) {
+    std::ifstream in(path, std::ios::binary);
+    return in && in.read(reinterpret_cast<char*>(envelope), kEnvelopeSize) &&
+           in.gcount() == static_cast<std::streamsize>(kEnvelopeSize);
+}
+
 }  // namespace
 
 int wmGetMessageList(TMessageListNode** head, std::string_view extension, std::string_view directory,
@@ -102,10 +111,10 @@ int wmGetMessageList(TMessageListNode** head, std::string_view extension, std::s
     }
     std::sort(found.begin(), found.end());
     Chain chain;
+    std::uint8_t envelope[kEnvelopeSize];
     for (const auto& [number, name] : found) {
-        const auto bytes = common::ReadFileBytes(HostPath(dir + name));
-        if (!bytes || bytes->size() < kEnvelopeSize) continue;
-        if (!chain.Append(HexId(number), bytes->data())) return kErrNoMemory;
+        if (!ReadEnvelope(HostPath(dir + name), envelope)) continue;
+        if (!chain.Append(HexId(number), envelope)) return kErrNoMemory;
     }
     *head = chain.Release();
     return 0;
