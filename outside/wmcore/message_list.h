@@ -38,8 +38,8 @@ inline constexpr std::uint8_t kArchiveSent = 1;
 // hexadecimal digits, in ascending order of the identifier's number (the order the office numbered
 // them). The flags, the selector and the identifier only say where the list is shown; they do not
 // narrow it. A file too short to hold an envelope is not listed. 0; 1 when the directory does not
-// exist; 5 when memory ran out (the list is then freed and `*head` nil). `*head` is overwritten, not
-// freed.
+// exist; 5 when memory ran out (the list is then freed and `*head` nil) or no head was given.
+// `*head` is overwritten, not freed.
 int wmGetMessageList(TMessageListNode** head, std::string_view extension, std::string_view directory,
                      std::uint8_t unsortedMail, std::uint8_t sharedFolder, std::uint8_t flag3,
                      std::uint8_t flag4, std::uint32_t selector, std::string_view messageId);
@@ -49,7 +49,7 @@ void wmFreeMessageList(TMessageListNode** head);
 // The archived messages of user `userId` in direction `direction` (kArchiveReceived or kArchiveSent)
 // of one month (`wholeMonth` non-zero or `day` 0: days 1 to 31 in turn) or one day, each day in its
 // index's order. 0 (an empty list for a period without an index); 58 when the session has no archive
-// directory or it does not exist; 5 when memory ran out (`*head` nil).
+// directory or it does not exist; 5 when memory ran out (`*head` nil) or no head was given.
 int wmGetArchiveMessageList(std::uint16_t year, std::uint16_t month, std::uint8_t direction,
                             std::uint32_t userId, std::uint16_t day, TMessageListNode** head,
                             std::uint8_t wholeMonth);
