@@ -276,8 +276,7 @@ int InitMailVyxLoggedUserX(std::string_view directory) {
                 Trace("Init2: " + std::to_string(result));
                 store::Session().loggedIn = result == 0;
                 if (result == 0) {
-                    // No NetWare full names on this network: a NET user keeps the empty full name.
-                    if (type == kMailNet) SetSessionUserFullName("");
+                    if (type == kMailNet) SetSessionUserFullName(LookupUserFullName(login));
                     FinishOpen(entries, false);
                 }
             }

@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/record.h"
 #include "outside/wmcore/aliases.h"
+#include "outside/wmcore/bindery.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/core_extras.h"
 #include "outside/wmcore/counterpart_core.h"
@@ -363,8 +364,8 @@ std::string GetNetWareUserName(std::uint32_t objectId) {
     return wmcore::wmGetBinderyObjectName(objectId);
 }
 
-std::string LookupUserFullName(std::string_view /*loginName*/) {
-    return {};
+std::string LookupUserFullName(std::string_view loginName) {
+    return wmcore::wmLookupUserFullName(Cut(loginName, 48));
 }
 
 std::string GetNetworkLoggedUserName() {

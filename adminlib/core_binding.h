@@ -117,7 +117,7 @@ bool VerifyBinderyPassword(std::string_view name, std::string_view password);
 std::uint32_t GetLoggedUserObjectID();
 // The bindery object's name of an object identifier; empty when none.
 std::string GetNetWareUserName(std::uint32_t objectId);
-// No NetWare full names are kept on this network: the login name's full name is empty.
+// Full name of a user of the attached server by login name (at most 48 characters); empty when none.
 std::string LookupUserFullName(std::string_view loginName);
 std::string GetNetworkLoggedUserName();
 
