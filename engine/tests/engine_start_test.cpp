@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/win/ini.h"
+#include "engine/blockfile.h"
 #include "engine/config_sections.h"
 #include "engine/registry_values.h"
 #include "start_fixture.h"
@@ -26,7 +27,7 @@ TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
     ASSERT_EQ(Init({"/CG:3", "/EMI:" + officeDir_.string()}), engine::kStartOk);
 
     EXPECT_EQ(engine::Engine().ConfigGroup, 3);
-    EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.c03");
+    EXPECT_EQ(engine::BlockFileName().filename(), "mxhub.c03");
     EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.i03");
     EXPECT_EQ(engine::Engine().Settings.LogFileDays, 9);  // block 2 of mxhub.c03
     EXPECT_EQ(dnslookup::control::Net2PhoneHosts(),
@@ -54,7 +55,7 @@ TEST_F(EngineStart, GroupSwitchOutOfRangeStartsTheMainConfiguration) {
         engine::SetUi(&ui_);
         ASSERT_EQ(Init({arg, "/EMI:" + officeDir_.string()}), engine::kStartOk) << arg;
         EXPECT_EQ(engine::Engine().ConfigGroup, 1) << arg;
-        EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.cfg") << arg;
+        EXPECT_EQ(engine::BlockFileName().filename(), "mxhub.cfg") << arg;
         EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.ini") << arg;
         engine::EngineDone();
     }
