@@ -348,6 +348,7 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     ReadConfiguration();
     SetMainWindowTitle();
     r.AdminConsoleMenuVisible = !GetAdminConsoleCommand().empty();
+    SetLogViewMaxLines(S().LogBufferLines);
     r.DialUpSupported = mailxfer::CheckDialUpSupport() == 0;
 
     if (!r.ConfigOnly) {
