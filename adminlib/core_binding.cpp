@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/record.h"
 #include "outside/wmcore/aliases.h"
+#include "outside/wmcore/bindery.h"
 #include "outside/wmcore/config.h"
 #include "outside/wmcore/core_extras.h"
 #include "outside/wmcore/counterpart_core.h"

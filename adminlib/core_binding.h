@@ -139,7 +139,7 @@ bool VerifyBinderyPassword(std::string_view name, std::string_view password);
 std::uint32_t GetLoggedUserObjectID();
 // The bindery object's name of an object identifier; empty when none.
 std::string GetNetWareUserName(std::uint32_t objectId);
-// The full name of a user of the attached server; empty when none is attached or it has none.
+// Full name of a user of the attached server by login name (at most 48 characters); empty when none.
 std::string LookupUserFullName(std::string_view loginName);
 // Bindery scans: the next object after the record's one; for a user, the record's full-name field
 // holds a heap copy of the user's full name. FindFirstObject starts a new scan and writes its result

@@ -1,5 +1,6 @@
 #include "engine/service_ini.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -53,6 +54,15 @@ std::optional<int> WholeNumber(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsAppClassSection(std::string_view name) {
+    if (name.size() < 8) return false;
+    static constexpr std::string_view kPrefix = "APPCLASS";
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
+    }
+    return true;
+}
 
 std::string ProxyIniPath() {
     const std::string& named = RunState().ProxyIniFile;

@@ -38,6 +38,9 @@ std::uint32_t IniIP(const win::IniDocument& ini, std::string_view section, std::
 int IniTwinInt(const win::IniDocument& ini, std::string_view section, std::string_view key, int def,
                bool serviceOn);
 
+// A FastCGI application's section: "APPCLASS" as the first eight characters, in any case.
+bool IsAppClassSection(std::string_view name);
+
 // Values as the store writes them.
 std::string IniIPText(std::uint32_t address);  // "*" for 0, else the dotted address
 inline std::string IniFlagText(bool on) {

@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <mutex>
 
-#include "common/atomic_file.h"
 #include "common/codepage.h"
 #include "compat/win/locked_update.h"
 #include "compat/win/paths.h"
@@ -47,6 +47,24 @@ SaveRun::SaveRun() : Settings(Engine().Settings), iniFile_(ProxyIniPath()) {
     Ini = LoadProxyIni(iniFile_);
 }
 
+void TakeFlag(SaveRun& run, std::int32_t& field, bool edited, bool original) {
+    if (edited == original) return;
+    field = edited ? kOn : kOff;
+    run.SettingsChanged = true;
+}
+
+void TakeByteFlag(SaveRun& run, std::uint8_t& field, bool edited, bool original) {
+    if (edited == original) return;
+    field = edited ? 1 : 0;
+    run.SettingsChanged = true;
+}
+
+void TakeOption(SaveRun& run, std::uint32_t& word, std::uint32_t bit, bool set, bool editedFlag, bool originalFlag) {
+    if (editedFlag == originalFlag) return;
+    word = set ? (word | bit) : (word & ~bit);
+    run.SettingsChanged = true;
+}
+
 void SaveRun::IniSet(std::string_view section, std::string_view key, std::string_view value) {
     if (BreaksIniLine(section) || BreaksIniLine(key) || BreaksIniLine(value)) {
         Refuse(RefusedText(section, key));
@@ -83,33 +101,24 @@ bool SaveRun::CheckIPListSize(std::size_t count) {
 bool SaveRun::Commit() {
     if (!error_.empty()) return false;
 
-    // The new block file, whole, in front of any write.
+    // The blocks go in through one replacement under the block file's own lock, so no other writer of
+    // the file can slip between them; the last staged block comes first, as single writes would leave it.
     const std::filesystem::path blockFile = BlockFileName();
-    std::optional<common::Bytes> oldImage;
-    common::Bytes newImage;
+    BlockFileUndo undo;
     if (!blocks_.empty()) {
         if (blockFile.empty()) {
             Refuse("Není určen soubor konfigurace. Nastavení nebylo uloženo.");
             return false;
         }
-        std::error_code ec;
-        if (std::filesystem::exists(blockFile, ec)) {
-            // An old file that cannot be read must not be replaced by one that lacks its blocks.
-            oldImage = common::ReadFileBytes(blockFile);
-            if (!oldImage) {
-                LogDebugMsg("Chyba 2 při zápisu do souboru \"" + blockFile.string() + "\"!");
-                Refuse(WriteFailureText(blockFile));
-                return false;
+        std::vector<ConfigBlockWrite> writes;
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            const std::uint32_t id = it->first;
+            if (std::none_of(writes.begin(), writes.end(), [id](const ConfigBlockWrite& w) { return w.id == id; })) {
+                writes.push_back({id, it->second});
             }
         }
-        newImage = oldImage ? *oldImage : common::Bytes{};
-        for (const auto& [id, data] : blocks_) newImage = BuildBlockFileImage(newImage, id, data);
-    }
-
-    if (!blocks_.empty()) {
-        std::error_code ec = HookError(blockFile);
-        if (!ec) ec = common::WriteFileAtomic(blockFile, newImage);
-        if (ec) {
+        const bool failed = static_cast<bool>(HookError(blockFile)) || WriteConfigBlocks(writes, &undo) != kBlockOk;
+        if (failed) {
             LogDebugMsg("Chyba 2 při zápisu do souboru \"" + blockFile.string() + "\"!");
             Refuse(WriteFailureText(blockFile));
             return false;
@@ -143,16 +152,8 @@ bool SaveRun::Commit() {
         if (!ec) ec = hookError;
         if (ec) {
             // Put the block file back as it was, so the two files never disagree.
-            if (!blocks_.empty()) {
-                std::error_code restore;
-                if (oldImage) {
-                    restore = common::WriteFileAtomic(blockFile, *oldImage);
-                } else {
-                    std::filesystem::remove(blockFile, restore);
-                }
-                if (restore) {
-                    LogDebugMsg("Chyba 2 při zápisu do souboru \"" + blockFile.string() + "\"!");
-                }
+            if (!blocks_.empty() && RestoreConfigFile(blockFile, undo) != kBlockOk) {
+                LogDebugMsg("Chyba 2 při zápisu do souboru \"" + blockFile.string() + "\"!");
             }
             Refuse(WriteFailureText(iniPath.empty() ? std::filesystem::path(iniFile_) : iniPath));
             return false;

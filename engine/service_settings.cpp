@@ -25,16 +25,6 @@ bool HasBit(std::uint32_t word, std::uint32_t bit) {
     return (word & bit) != 0;
 }
 
-// "APPCLASS" as the first eight characters, in any case.
-bool IsAppClassSection(std::string_view name) {
-    if (name.size() < 8) return false;
-    static constexpr std::string_view kPrefix = "APPCLASS";
-    for (std::size_t i = 0; i < 8; ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
-    }
-    return true;
-}
-
 TWWWServerPart LoadWWWServer(const win::IniDocument& ini, std::string_view section, std::int32_t state) {
     TWWWServerPart w;
     w.State = state;

@@ -16,28 +16,6 @@
 namespace engine {
 namespace {
 
-// Takes an edited value into the settings when it differs from the original.
-template <class Field, class Value>
-void Take(SaveRun& run, Field& field, const Value& edited, const Value& original) {
-    if (edited == original) return;
-    field = static_cast<Field>(edited);
-    run.SettingsChanged = true;
-}
-
-// Flags are compared on/off and stored as -1/0.
-void TakeFlag(SaveRun& run, std::int32_t& field, bool edited, bool original) {
-    if (edited == original) return;
-    field = edited ? kOn : kOff;
-    run.SettingsChanged = true;
-}
-
-void TakeOption(SaveRun& run, std::uint32_t& word, std::uint32_t bit, bool set, bool editedFlag,
-                bool originalFlag) {
-    if (editedFlag == originalFlag) return;
-    word = set ? (word | bit) : (word & ~bit);
-    run.SettingsChanged = true;
-}
-
 // The changed keys of one WWW server's section.
 void StageWWWServerKeys(SaveRun& run, std::string_view section, const TWWWServerPart& e,
                         const TWWWServerPart& o) {

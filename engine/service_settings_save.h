@@ -75,6 +75,21 @@ class SaveRun {
     std::string error_;
 };
 
+// The savers' ways of taking an edited value into the run's settings: only when it differs from the
+// original, and then the settings count as changed (block 2 is written).
+template <class Field, class Value>
+void Take(SaveRun& run, Field& field, const Value& edited, const Value& original) {
+    if (edited == original) return;
+    field = static_cast<Field>(edited);
+    run.SettingsChanged = true;
+}
+// A 32-bit flag, stored as -1/0.
+void TakeFlag(SaveRun& run, std::int32_t& field, bool edited, bool original);
+// A byte flag, stored as 1/0.
+void TakeByteFlag(SaveRun& run, std::uint8_t& field, bool edited, bool original);
+// One bit of an option word, set to `set` when the flag that drives it changed.
+void TakeOption(SaveRun& run, std::uint32_t& word, std::uint32_t bit, bool set, bool editedFlag, bool originalFlag);
+
 // Saves and applies the record. With apply false nothing happens and the result is true. False when the
 // save was refused or a file could not be replaced; `error` then gets the reason in Czech.
 bool SaveAllServiceSettings(TServiceSettings& s, bool apply, std::string* error = nullptr);

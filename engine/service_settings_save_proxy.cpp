@@ -23,37 +23,6 @@
 #include "outside/rtstream/rtstream.h"
 
 namespace engine {
-namespace {
-
-template <class Field, class Value>
-void Take(SaveRun& run, Field& field, const Value& edited, const Value& original) {
-    if (edited == original) return;
-    field = static_cast<Field>(edited);
-    run.SettingsChanged = true;
-}
-
-void TakeFlag(SaveRun& run, std::int32_t& field, bool edited, bool original) {
-    if (edited == original) return;
-    field = edited ? kOn : kOff;
-    run.SettingsChanged = true;
-}
-
-void TakeByteFlag(SaveRun& run, std::uint8_t& field, bool edited, bool original) {
-    if (edited == original) return;
-    field = edited ? 1 : 0;
-    run.SettingsChanged = true;
-}
-
-bool IsAppClassSection(std::string_view name) {
-    if (name.size() < 8) return false;
-    static constexpr std::string_view kPrefix = "APPCLASS";
-    for (std::size_t i = 0; i < 8; ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
     if (!apply) return;
@@ -127,16 +96,9 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
                 r.SocksRunning = false;
                 LogMsg("SOCKS: SOCKS server zastaven.");
             }
-            if (!r.SocksRunning && wanted) {
-                p.SetSocksPort(now.SocksPort, 0);
-                const auto& access = Engine().ProxyAccessList;
-                const common::Bytes list = EncodeIPAccessList(access);
-                if (p.StartSocksServer(list, static_cast<std::int32_t>(access.size()), r.MainWindow,
-                                       kMsgSocks, GetSocksFlags()) != 0) {
-                    r.SocksRunning = true;
-                    p.SocksBlackList(forbidden);
-                    LogMsg("SOCKS: SOCKS server zapojen.");
-                }
+            if (!r.SocksRunning && wanted && StartSocksServerWithAccessList(now.SocksPort)) {
+                p.SocksBlackList(forbidden);
+                LogMsg("SOCKS: SOCKS server zapojen.");
             }
         });
     }
@@ -150,16 +112,7 @@ void SaveProxySettings(TServiceSettings& s, bool apply, SaveRun& run) {
                 r.NameServerRunning = false;
                 LogMsg("NS: Zpracovávání DNS požadavků ukončeno.");
             }
-            if (!r.NameServerRunning && wanted) {
-                ProxyLibraries& p = Proxies();
-                if (p.StartNameServer(r.MainWindow, kMsgNameServer, GetNSFlags()) == 0) {
-                    r.NameServerRunning = true;
-                    if (!forbidden.empty()) p.SetNameServerBlackList(forbidden);
-                    LogMsg("NS: Zpracovávání DNS požadavků zapojeno.");
-                } else {
-                    LogMsg("NS: Chyba při startu zpracovávání DNS požadavků.");
-                }
-            }
+            if (!r.NameServerRunning && wanted) StartNameServerLogged(forbidden);
         });
     }
     if (e.RealAudioProxyOn != o.RealAudioProxyOn || e.RealAudioPort != o.RealAudioPort || stateChanged) {
