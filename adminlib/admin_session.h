@@ -14,6 +14,7 @@
 
 #include "adminlib/export_lists.h"
 #include "adminlib/internet_addresses.h"
+#include "outside/wmcore/message_list.h"
 
 namespace adminlib {
 
@@ -62,6 +63,8 @@ int GetExportList(std::vector<ExportListInfo>& lists);
 int AddAddressToAddressList(const AccountEntry& entry, std::vector<AccountEntry>& list);
 void DisposeAddressList(std::vector<AccountEntry>& list);
 void DisposeListsLists(std::vector<ExportListInfo>& lists);
+// A message list of the core (core_lists.h) given back to it; the list ends nil.
+void DisposeMessageList(wmcore::TMessageListNode*& list);
 
 // X.400 addresses between the 2821-byte record and their text form.
 std::string X400Address2String(const std::vector<std::uint8_t>& record, bool withPersonalName);

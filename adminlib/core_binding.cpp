@@ -21,7 +21,6 @@
 #include "outside/wmcore/user_password.h"
 #include "store/binding.h"
 #include "store/address_chain.h"
-#include "store/bindery_users.h"
 #include "store/file_helpers.h"
 
 namespace adminlib {
@@ -411,17 +410,6 @@ std::string GetNetWareUserName(std::uint32_t objectId) {
 
 std::string LookupUserFullName(std::string_view loginName) {
     return wmcore::wmLookupUserFullName(Cut(loginName, 48));
-}
-
-int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
-    return store::ScanBinderyObject(Cut(mask, 48), type, search);
-}
-
-int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
-    search.objectId = wmcore::kScanStart;
-    const int result = ScanBinderyObject(mask, type, search);
-    Trace("FindFirstObject: Result: " + std::to_string(result));
-    return result;
 }
 
 std::string GetNetworkLoggedUserName() {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "outside/wmcore/address_list.h"
-#include "outside/wmcore/bindery.h"
 
 namespace adminlib {
 
@@ -141,11 +140,6 @@ std::uint32_t GetLoggedUserObjectID();
 std::string GetNetWareUserName(std::uint32_t objectId);
 // Full name of a user of the attached server by login name (at most 48 characters); empty when none.
 std::string LookupUserFullName(std::string_view loginName);
-// Bindery scans: the next object after the record's one; for a user, the record's full-name field
-// holds a heap copy of the user's full name. FindFirstObject starts a new scan and writes its result
-// to the trace.
-int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
-int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
 std::string GetNetworkLoggedUserName();
 
 // Size of a file opened read-only and shared through the core; 0 when it cannot be opened.

@@ -9,6 +9,7 @@
 #include "adminlib/admin_helpers.h"
 #include "adminlib/admin_log.h"
 #include "adminlib/core_binding.h"
+#include "adminlib/core_lists.h"
 #include "common/atomic_file.h"
 #include "common/codepage.h"
 #include "common/record.h"
@@ -160,6 +161,12 @@ void DisposeAddressList(std::vector<AccountEntry>& list) {
     Trace("*DisposeAddressList start");
     std::vector<AccountEntry>().swap(list);
     Trace("*DisposeAddressList end");
+}
+
+void DisposeMessageList(wmcore::TMessageListNode*& list) {
+    Trace("*DisposeMessageList start");
+    DisposeMessageListCore(list);
+    Trace("*DisposeMessageList end");
 }
 
 void DisposeListsLists(std::vector<ExportListInfo>& lists) {

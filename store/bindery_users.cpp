@@ -17,7 +17,7 @@ std::string ObjectName(const wmcore::TBinderySearch& search) {
 
 }  // namespace
 
-int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
+int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
     wmcore::TBinderySearch copy = search;
     const int result = wmcore::wmScanBinderyObject(mask, type, copy);
     search = copy;
@@ -25,11 +25,6 @@ int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinder
         ReleaseBinderySearch(search);
         search.fullName = NewHeapStringOf(wmcore::wmLookupUserFullName(ObjectName(search)));
     }
-    return result;
-}
-
-int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search) {
-    const int result = ScanBinderyObject(mask, type, search);
     WriteDebugLog("FindFirstObject: Result: " + std::to_string(result));
     return result;
 }

@@ -12,8 +12,6 @@ namespace store {
 // Scans for the next object after the record's one. For a user found, the record's full-name
 // pointer receives a heap copy of the user's full name (nil when it has none); a full name left from
 // an earlier call is given back first. The result is the core's (0 found).
-// The scan itself writes nothing to the trace; FindFirstObject adds its result line.
-int ScanBinderyObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
 int FindFirstObject(std::string_view mask, std::uint16_t type, wmcore::TBinderySearch& search);
 // Full name (at most 80 characters) + " (" + object name + ")"; the object name alone without a full
 // name. UTF-8.

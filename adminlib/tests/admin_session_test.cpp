@@ -4,6 +4,7 @@
 #include "adminlib/admin_session.h"
 #include "adminlib/assoc.h"
 #include "adminlib/core_binding.h"
+#include "adminlib/core_lists.h"
 #include "adminlib/counterpart_files.h"
 #include "adminlib/field_scrambler.h"
 #include "adminlib/mail_rights.h"
@@ -205,11 +206,19 @@ TEST_F(SessionTest, ListsAndBlocksAreGivenBackWithTheirTraceLines) {
     EXPECT_EQ(x, keptX);  // the caller clears its variable itself
     void* none = nullptr;
     FreeMemX(none, 0);
+    testsupport::TempDir box;
+    testsupport::WriteFile(box.path() / "0000002A.ZAS", std::string(430, 'x'));
+    wmcore::TMessageListNode* messages = nullptr;
+    ASSERT_EQ(GetMessageList(messages, ".ZAS", box.path().string(), 0, 0, 0, 0, 1, ""), 0);
+    ASSERT_NE(messages, nullptr);
+    DisposeMessageList(messages);
+    EXPECT_EQ(messages, nullptr);
     SetTraceSink(nullptr);
     const std::vector<std::string> want = {"*AddAddressToAddressList start", "*DisposeAddressList start",
                                            "*DisposeAddressList end", "*DisposeListsLists start",
                                            "*FreeMemX start", "*FreeMemX end", "*FreeMemC start",
-                                           "*FreeMemC end", "FreeMem 00000000, size=0"};
+                                           "*FreeMemC end", "FreeMem 00000000, size=0",
+                                           "*DisposeMessageList start", "*DisposeMessageList end"};
     for (const auto& w : want) EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.starts_with("FreeMem ") && l.ends_with(", size=16"); }),
