@@ -6,8 +6,8 @@
 //   mkdemooffice <office directory> [--smtp PORT] [--pop3 PORT] [--www PORT]
 //
 // The directory may be given as the server sees it ("C:\MAILVYX\DEMO", a folder of the data root).
-// An office that already has its configuration is left as it is. Prints the office directory and the
-// ports on success.
+// An office that already has its configuration is left as it is. Prints where the office is and the
+// ports its configuration gives the SMTP and POP3 servers and the web administration.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +17,8 @@
 #include "compat/win/ini.h"
 #include "compat/win/paths.h"
 #include "engine/blockfile.h"
+#include "engine/engine_log.h"
+#include "engine/engine_state.h"
 #include "engine/proxy_ini.h"
 #include "engine/server_settings.h"
 #include "engine/settings_blocks.h"
@@ -66,10 +68,32 @@ int WriteServerConfiguration(const fs::path& office, const DemoPorts& ports) {
     return 0;
 }
 
+// The ports as the server will read them from the office's configuration.
+DemoPorts ConfiguredPorts(const fs::path& office) {
+    engine::ResetEngineState(1);
+    engine::SetConfigFileName(office, 1);
+    engine::ReadMainSettings();
+    DemoPorts ports;
+    ports.smtp = engine::Engine().Settings.SMTPPort;
+    ports.pop3 = engine::Engine().Settings.POP3Port;
+    ports.www = win::GetPrivateProfileInt("wwwserver0", "Port", 80, engine::ProxyIniFileName(office, office, 1).string());
+    return ports;
+}
+
+int Report(const fs::path& office, bool made) {
+    const DemoPorts ports = ConfiguredPorts(office);
+    std::printf("Post office: %s (%s)\n", office.c_str(), made ? "made now" : "already there, left as it is");
+    std::printf("SMTP server: port %d\nPOP3 server: port %d\nWeb administration: http://localhost:%d/admin\n",
+                ports.smtp, ports.pop3, ports.www);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    // The engine's writers would log their failures beside this tool; it reports them itself.
+    engine::CloseLog();
     const fs::path native = win::NativePath(argv[1]);
     if (native.empty()) return Usage();
     const fs::path office = fs::absolute(native);
@@ -82,10 +106,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::create_directories(office, ec);
-    if (win::FileExists((office / "mvyx.emi").string())) {
-        std::printf("Post office %s exists already; left as it is.\n", office.c_str());
-        return 0;
-    }
+    if (win::FileExists((office / "mvyx.emi").string())) return Report(office, false);
     storetest::OfficeOptions options;
     options.name = "DEMO";
     options.fullName = "Ukázková pošta";
@@ -97,6 +118,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkdemooffice: the server configuration could not be written\n");
         return 1;
     }
-    std::printf("Post office %s made: SMTP %d, POP3 %d, web %d.\n", office.c_str(), ports.smtp, ports.pop3, ports.www);
-    return 0;
+    return Report(office, true);
 }
