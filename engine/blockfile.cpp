@@ -117,6 +117,11 @@ int ReadBlockFromImage(std::span<const std::uint8_t> image, std::uint32_t id, co
 
 common::Bytes BuildBlockFileImage(std::span<const std::uint8_t> old, std::uint32_t id,
                                   std::span<const std::uint8_t> data) {
+    const ConfigBlockWrite one{id, common::Bytes(data.begin(), data.end())};
+    return BuildBlockFileImage(old, std::span<const ConfigBlockWrite>(&one, 1));
+}
+
+common::Bytes BuildBlockFileImage(std::span<const std::uint8_t> old, std::span<const ConfigBlockWrite> blocks) {
     common::Bytes image(kBlockFileHeaderSize);
     {
         common::RecordWriter w(image);
@@ -135,11 +140,19 @@ common::Bytes BuildBlockFileImage(std::span<const std::uint8_t> old, std::uint32
         w.U32(at + kOffBlockSize, static_cast<std::uint32_t>(stored.size()));
         image.insert(image.end(), stored.begin(), stored.end());
     };
-    common::Bytes scrambled(data.begin(), data.end());
-    Scrambler().ScrambleBlock(scrambled);
-    append(id, scrambled);
+    auto replaced = [&blocks](std::uint32_t blockId) {
+        return std::any_of(blocks.begin(), blocks.end(), [blockId](const ConfigBlockWrite& b) { return b.id == blockId; });
+    };
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const bool laterWins = std::any_of(blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
+                                           [&](const ConfigBlockWrite& b) { return b.id == blocks[i].id; });
+        if (laterWins) continue;
+        common::Bytes scrambled = blocks[i].data;
+        Scrambler().ScrambleBlock(scrambled);
+        append(blocks[i].id, scrambled);
+    }
     for (const BlockLocation& b : ScanBlockFile(old).blocks) {
-        if (b.id == id) continue;
+        if (replaced(b.id)) continue;
         append(b.id, old.subspan(b.dataOffset, b.size));
     }
     return image;
@@ -187,18 +200,36 @@ int ReadConfigBlockFrom(const std::filesystem::path& file, std::uint32_t id, com
 }
 
 int WriteConfigBlockTo(const std::filesystem::path& file, std::uint32_t id, std::span<const std::uint8_t> data) {
+    const ConfigBlockWrite one{id, common::Bytes(data.begin(), data.end())};
+    return WriteConfigBlocksTo(file, std::span<const ConfigBlockWrite>(&one, 1));
+}
+
+int WriteConfigBlocksTo(const std::filesystem::path& file, std::span<const ConfigBlockWrite> blocks,
+                        BlockFileUndo* undo) {
     std::lock_guard lock(UnitLock());
     if (file.empty()) return kBlockDamaged;
     std::error_code ec;
-    common::Bytes old;
+    std::optional<common::Bytes> old;
     if (std::filesystem::exists(file, ec)) {
         // An old file that is there but cannot be read must not be replaced by one that lacks its blocks.
-        auto bytes = ReadWholeFile(file);
-        if (!bytes) return kBlockDamaged;
-        old = std::move(*bytes);
+        old = ReadWholeFile(file);
+        if (!old) return kBlockDamaged;
     }
-    const common::Bytes image = BuildBlockFileImage(old, id, data);
-    return ReplaceFile(file, image) ? kBlockOk : kBlockDamaged;
+    common::Bytes image = BuildBlockFileImage(old ? *old : common::Bytes{}, blocks);
+    if (!ReplaceFile(file, image)) return kBlockDamaged;
+    if (undo) *undo = BlockFileUndo{std::move(old), std::move(image)};
+    return kBlockOk;
+}
+
+int RestoreConfigFile(const std::filesystem::path& file, const BlockFileUndo& undo) {
+    std::lock_guard lock(UnitLock());
+    if (file.empty()) return kBlockDamaged;
+    const auto current = ReadWholeFile(file);
+    if (!current || *current != undo.written) return kBlockOk;
+    if (undo.previous) return ReplaceFile(file, *undo.previous) ? kBlockOk : kBlockDamaged;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return ec ? kBlockDamaged : kBlockOk;
 }
 
 int ReadConfigBlock(std::uint32_t id, common::Bytes& data, std::uint32_t& size, std::size_t max) {
@@ -211,6 +242,10 @@ int ReadConfigBlockAll(std::uint32_t id, common::Bytes& data, std::uint32_t& siz
 
 int WriteConfigBlock(std::uint32_t id, std::span<const std::uint8_t> data) {
     return WriteConfigBlockTo(BlockFileName(), id, data);
+}
+
+int WriteConfigBlocks(std::span<const ConfigBlockWrite> blocks, BlockFileUndo* undo) {
+    return WriteConfigBlocksTo(BlockFileName(), blocks, undo);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ int ReadBlockFromImage(std::span<const std::uint8_t> image, std::uint32_t id, co
 common::Bytes BuildBlockFileImage(std::span<const std::uint8_t> old, std::uint32_t id,
                                   std::span<const std::uint8_t> data);
 
+// One block of a replacement of several blocks at once.
+struct ConfigBlockWrite {
+    std::uint32_t id = 0;
+    common::Bytes data;  // plain; scrambled on the way into the image
+};
+
+// The same for several blocks: the new blocks first, in the given order (of two with one identifier the
+// later one wins), then the readable blocks of `old` that none of them replaces.
+common::Bytes BuildBlockFileImage(std::span<const std::uint8_t> old, std::span<const ConfigBlockWrite> blocks);
+
 // "mxhub.cfg" for group 1, "mxhub.c02" ... "mxhub.c99" for the others.
 std::string ConfigFileName(int group);
 // The temporary name used while replacing `file`: "mxhub.cfh" beside "mxhub.cfg"; for the other groups
@@ -84,5 +95,23 @@ int WriteConfigBlock(std::uint32_t id, std::span<const std::uint8_t> data);
 int ReadConfigBlockFrom(const std::filesystem::path& file, std::uint32_t id, common::Bytes& data,
                         std::uint32_t& size, std::size_t max = kNoLimit);
 int WriteConfigBlockTo(const std::filesystem::path& file, std::uint32_t id, std::span<const std::uint8_t> data);
+
+// What RestoreConfigFile needs to undo one WriteConfigBlocks.
+struct BlockFileUndo {
+    std::optional<common::Bytes> previous;  // the file before the write; nullopt when there was none
+    common::Bytes written;                  // the file the write left
+};
+
+// Replaces several blocks in one replacement of the file, under the lock, so no other writer's block can
+// fall between them. 0 success, 2 failure (the old file is then left as it was). `undo` (when given) is
+// filled on success.
+int WriteConfigBlocks(std::span<const ConfigBlockWrite> blocks, BlockFileUndo* undo = nullptr);
+int WriteConfigBlocksTo(const std::filesystem::path& file, std::span<const ConfigBlockWrite> blocks,
+                        BlockFileUndo* undo = nullptr);
+
+// Undoes a WriteConfigBlocks whose companion writes failed: puts the previous file back (or removes the
+// file when there was none), under the lock, but only while the file still holds what that write left; a
+// file that another writer replaced meanwhile is left alone. 0 success or nothing to undo, 2 failure.
+int RestoreConfigFile(const std::filesystem::path& file, const BlockFileUndo& undo);
 
 }  // namespace engine

@@ -37,6 +37,17 @@ struct MailSession {
 // The sessions in the list's order (none when the library counts no session).
 std::vector<MailSession> MailSessions();
 
+// Fields of one gateway connection record, by index.
+inline constexpr std::size_t kGateConnStart = 1;
+inline constexpr std::size_t kGateConnReceivedLow = 2;
+inline constexpr std::size_t kGateConnReceivedHigh = 3;
+inline constexpr std::size_t kGateConnSentLow = 4;
+inline constexpr std::size_t kGateConnSentHigh = 5;
+inline constexpr std::size_t kGateConnKind = 6;
+// Bits of the kind field: the low seven give the kind, this one an outgoing connection.
+inline constexpr std::uint32_t kGateConnOutgoing = 0x80;
+inline constexpr std::uint32_t kGateConnKindMask = 0x7F;
+
 // The gateway's open connections (given back to the core already).
 std::vector<gwcore::GateConnection> GateConnections();
 

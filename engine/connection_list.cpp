@@ -14,15 +14,6 @@ namespace {
 constexpr const char* kGateKindNames[] = {"MailVyx (TCP/IP)", "MailVyx (TAPI)", "MailVyx (CAPI)", "MailVyx (LAN)",
                                           "Fax (TAPI)",       "Fax (CAPI)",     "Fax (Internet)", "SMS (modem)",
                                           "SMS (WWW)",        "Hlas"};
-constexpr std::uint32_t kGateOutgoing = 0x80;
-
-// Indexes of the gateway connection record's fields.
-constexpr std::size_t kGateStart = 1;
-constexpr std::size_t kGateReceivedLow = 2;
-constexpr std::size_t kGateReceivedHigh = 3;
-constexpr std::size_t kGateSentLow = 4;
-constexpr std::size_t kGateSentHigh = 5;
-constexpr std::size_t kGateKind = 6;
 
 std::string GateKindName(std::uint32_t kind) {
     if (kind < std::size(kGateKindNames)) return kGateKindNames[kind];
@@ -77,12 +68,12 @@ std::vector<std::string> ListConnections(bool oneLine) {
 
     const std::vector<gwcore::GateConnection> gate = GateConnections();
     for (const auto& g : gate) {
-        const common::TDateTime start = TimeStampToDateTime(g[kGateStart]);
-        const std::string first = std::string(g[kGateKind] & kGateOutgoing ? "Odchozí" : "příchozí") + " spojení " +
-                                  GateKindName(g[kGateKind] & 0x7F) + ", spojeno od " + FormatStampShort(start) + ",";
+        const common::TDateTime start = TimeStampToDateTime(g[kGateConnStart]);
+        const std::string first = std::string(g[kGateConnKind] & kGateConnOutgoing ? "Odchozí" : "příchozí") + " spojení " +
+                                  GateKindName(g[kGateConnKind] & kGateConnKindMask) + ", spojeno od " + FormatStampShort(start) + ",";
         AddEntry(lines, oneLine, first,
-                 CountsPart(start, Join(g[kGateSentLow], g[kGateSentHigh]),
-                            Join(g[kGateReceivedLow], g[kGateReceivedHigh])));
+                 CountsPart(start, Join(g[kGateConnSentLow], g[kGateConnSentHigh]),
+                            Join(g[kGateConnReceivedLow], g[kGateConnReceivedHigh])));
     }
     if (!gate.empty()) {
         lines.emplace_back();

@@ -58,6 +58,12 @@ void SetLogView(std::shared_ptr<LogView> view) {
     u.view = std::move(view);
 }
 
+void SetLogViewMaxLines(int lines) {
+    LogUnit& u = Unit();
+    std::lock_guard lock(u.lock);
+    if (u.view) u.view->SetMaxLines(lines);
+}
+
 void SetLogFileNamer(LogFileNamer namer) {
     LogUnit& u = Unit();
     std::lock_guard lock(u.lock);

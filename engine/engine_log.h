@@ -23,9 +23,14 @@ public:
     virtual bool NeedsUpdate() const = 0;
     // Paints now and clears NeedsUpdate.
     virtual void Repaint() = 0;
+    // How many lines the view keeps (the server settings' LogBufferLines); a view without a limit of
+    // its own may ignore it.
+    virtual void SetMaxLines(int /*lines*/) {}
 };
 
 void SetLogView(std::shared_ptr<LogView> view);
+// Hands the line limit to the view, when there is one.
+void SetLogViewMaxLines(int lines);
 
 // Chooses the log file's name (full path) for the program folder and LogFileDays; the mail-transfer
 // library's rule by default. The name may change from one line to the next.

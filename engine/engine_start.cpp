@@ -20,9 +20,11 @@
 #include "engine/internet_servers.h"
 #include "engine/ip_utils.h"
 #include "engine/legacy_import.h"
+#include "engine/proxy_ini.h"
 #include "engine/registry_values.h"
 #include "engine/run_state.h"
 #include "engine/settings_blocks.h"
+#include "engine/statistics.h"
 #include "engine/text_utils.h"
 #include "outside/circuitgw/stand_in.h"
 #include "outside/dirsrv/stand_in.h"
@@ -150,7 +152,7 @@ void ReadConfiguration() {
     const bool access = ReadProxyAccessList();
     const bool accounts = ReadPOP3Accounts();
     if (!settings || !access || !accounts) {
-        Ui().ShowError("Chyba při čtení konfigurace\rz" + Quoted(RunState().ConfigFileName) + " !");
+        Ui().ShowError("Chyba při čtení konfigurace\rz" + Quoted(BlockFileName().string()) + " !");
     }
 }
 
@@ -197,31 +199,16 @@ void StartMailTransfer() {
 }
 
 void StartSocksAndNameServer(const common::Bytes& forbidden) {
-    EngineRunState& r = RunState();
     const TServerSettings& s = S();
-    ProxyLibraries& p = Proxies();
     if (IsOn(s.SocksServerOn) && s.ProxyServiceState == kServiceOn) {
-        p.SetSocksPort(s.SocksPort, 0);
-        const auto& access = Engine().ProxyAccessList;
-        common::Bytes block = EncodeIPAccessList(access);
-        if (p.StartSocksServer(block, static_cast<std::int32_t>(access.size()), r.MainWindow, kMsgSocks,
-                               GetSocksFlags()) != 0) {
-            r.SocksRunning = true;
-            if (!forbidden.empty()) p.SocksBlackList(forbidden);
+        if (StartSocksServerWithAccessList(s.SocksPort)) {
+            if (!forbidden.empty()) Proxies().SocksBlackList(forbidden);
             LogMsg("SOCKS: SOCKS server zapojen.");
         } else {
             LogMsg("SOCKS: Chyba při startu SOCKS serveru.");
         }
     }
-    if (IsOn(s.NSOn) && s.ProxyServiceState == kServiceOn) {
-        if (p.StartNameServer(r.MainWindow, kMsgNameServer, GetNSFlags()) == 0) {
-            r.NameServerRunning = true;
-            if (!forbidden.empty()) p.SetNameServerBlackList(forbidden);
-            LogMsg("NS: Zpracovávání DNS požadavků zapojeno.");
-        } else {
-            LogMsg("NS: Chyba při startu zpracovávání DNS požadavků.");
-        }
-    }
+    if (IsOn(s.NSOn) && s.ProxyServiceState == kServiceOn) StartNameServerLogged(forbidden);
 }
 
 void StartDHCPAndStreaming() {
@@ -292,14 +279,7 @@ void SetProxyIniFile() {
     std::string dir = OfficeDirText();
     if (dir.empty()) dir = ProgramDirText();
     dir = WithTrailingSeparator(dir);
-    const int group = Engine().ConfigGroup;
-    std::string name = "circuitgw.i";
-    if (group <= 1) {
-        name += "ni";
-    } else {
-        name += (group < 10 ? "0" : "") + std::to_string(group);
-    }
-    r.ProxyIniFile = dir + name;
+    r.ProxyIniFile = dir + ProxyIniBaseName(Engine().ConfigGroup);
     mailxfer::SetININame(r.ProxyIniFile);
     mailxfer::SetINIPath(dir);
     Proxies().NastavIni(0);
@@ -363,13 +343,13 @@ int EngineInit(win::HWND window, std::uintptr_t instance, const std::vector<std:
     if (!r.ConfigName.empty()) SetGateConfigName(r.ConfigName);
 
     SetConfigFileName(win::NativePath(OfficeDirText()), Engine().ConfigGroup);
-    SetBounded(r.ConfigFileName, BlockFileName().string(), kMaxFileName);
     SetBounded(r.HelpFileName, ProgramDirText() + "duride.hlp", kMaxFileName);
 
     if (!std::filesystem::exists(BlockFileName()) && Engine().ConfigGroup == 1) OfferTakeOver();
     ReadConfiguration();
     SetMainWindowTitle();
     r.AdminConsoleMenuVisible = !GetAdminConsoleCommand().empty();
+    SetLogViewMaxLines(S().LogBufferLines);
     r.DialUpSupported = mailxfer::CheckDialUpSupport() == 0;
 
     if (!r.ConfigOnly) {
@@ -420,7 +400,11 @@ void EngineDone() {
     }
     if ((r.ConnectedByEngine || r.Dialing) && r.DialConnection != 0) HangUpDialUp();
     mailxfer::CloseMailOffice();
-    if (Links().statisticsWriter) Links().statisticsWriter();
+    if (Links().statisticsWriter) {
+        Links().statisticsWriter();
+    } else {
+        LogStatistics();
+    }
     if (IsGateStarted()) StopGate();
     if (!r.ConfigOnly) {
         LogSeparator(ServerLine("STOP"));

@@ -31,7 +31,7 @@ void SetProxyIniFile();
 
 // The web administration's callback, registered with the web server at start.
 void SetAdministrationCallback(AdminCallback callback);
-// Writes the statistics block to the log at the stop (the status module sets it).
+// Replaces the writer of the statistics block at the stop (none: the statistics go to the log).
 void SetStatisticsWriter(std::function<void()> writer);
 // Sets the main window's and the application's title (the console sets it; without one the window's
 // text is set).

@@ -29,6 +29,9 @@ std::string Kept(std::optional<std::string>& slot, std::string built) {
     return *slot;
 }
 
+// The service names are kept in texts of this many characters.
+constexpr std::size_t kMaxServiceNameChars = 255;
+
 bool IsBoundary(char ch) { return ch == ' ' || ch == ':'; }
 
 }  // namespace
@@ -46,13 +49,13 @@ std::string GetServerFileVersion(const std::filesystem::path& programFile) {
 std::string BuildNTServiceName(std::string_view officeName, int configGroup) {
     std::string name = "mxhubldr_on_" + std::string(officeName);
     if (configGroup != 1) name += "_" + std::to_string(configGroup);
-    return name;
+    return common::CutChars(name, kMaxServiceNameChars);
 }
 
 std::string BuildNTServiceDisplayName(std::string_view officeName, int configGroup) {
     std::string name = "MailVyx MESSAGING SERVER na " + std::string(officeName);
     if (configGroup != 1) name += ", konfigurace č." + std::to_string(configGroup);
-    return name;
+    return common::CutChars(name, kMaxServiceNameChars);
 }
 
 std::string GetNTServiceName(std::string_view officeName, int configGroup) {

@@ -160,6 +160,32 @@ void ApplyProxyFlags() {
     r.AppliedNoDialOnDemand = r.NoDialOnDemand;
 }
 
+bool StartSocksServerWithAccessList(int port) {
+    EngineRunState& r = RunState();
+    ProxyLibraries& p = Proxies();
+    p.SetSocksPort(port, 0);
+    const auto& access = Engine().ProxyAccessList;
+    const common::Bytes list = EncodeIPAccessList(access);
+    if (p.StartSocksServer(list, static_cast<std::int32_t>(access.size()), r.MainWindow, kMsgSocks,
+                           GetSocksFlags()) == 0) {
+        return false;
+    }
+    r.SocksRunning = true;
+    return true;
+}
+
+void StartNameServerLogged(std::span<const std::uint8_t> forbidden) {
+    EngineRunState& r = RunState();
+    ProxyLibraries& p = Proxies();
+    if (p.StartNameServer(r.MainWindow, kMsgNameServer, GetNSFlags()) == 0) {
+        r.NameServerRunning = true;
+        if (!forbidden.empty()) p.SetNameServerBlackList(forbidden);
+        LogMsg("NS: Zpracovávání DNS požadavků zapojeno.");
+    } else {
+        LogMsg("NS: Chyba při startu zpracovávání DNS požadavků.");
+    }
+}
+
 std::string ServerAddressText(std::uint32_t address, int port) {
     std::string text = IPToStrDef(address) + ":" + std::to_string(port);
     text.push_back('\0');

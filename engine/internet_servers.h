@@ -46,6 +46,12 @@ std::uint32_t GetProxyFlags();
 // Hands the current words to the running proxies and remembers what was applied.
 void ApplyProxyFlags();
 
+// Starts the SOCKS server on `port` with the engine's proxy access list; true (and SocksRunning) when
+// it runs. The callers log and hand over the forbidden addresses as their moments ask.
+bool StartSocksServerWithAccessList(int port);
+// Starts the DNS proxy with its log line; the forbidden addresses go to it when there are any.
+void StartNameServerLogged(std::span<const std::uint8_t> forbidden);
+
 // The dotted address, ":", the port and one extra NUL.
 std::string ServerAddressText(std::uint32_t address, int port);
 mailxfer::SendingParams SendingParamsFromSettings(const TServerSettings& s);

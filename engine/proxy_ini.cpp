@@ -7,8 +7,7 @@
 
 namespace engine {
 
-std::filesystem::path ProxyIniFileName(const std::filesystem::path& officeDir, const std::filesystem::path& programDir,
-                                       int configGroup) {
+std::string ProxyIniBaseName(int configGroup) {
     std::string name = "circuitgw.i";
     if (configGroup <= 1 || configGroup > 99) {
         name += "ni";
@@ -17,7 +16,12 @@ std::filesystem::path ProxyIniFileName(const std::filesystem::path& officeDir, c
         std::snprintf(digits, sizeof digits, "%02d", configGroup);
         name += digits;
     }
-    return (officeDir.empty() ? programDir : officeDir) / name;
+    return name;
+}
+
+std::filesystem::path ProxyIniFileName(const std::filesystem::path& officeDir, const std::filesystem::path& programDir,
+                                       int configGroup) {
+    return (officeDir.empty() ? programDir : officeDir) / ProxyIniBaseName(configGroup);
 }
 
 ProxyIniFacts ReadProxyIniFactsFrom(const std::filesystem::path& iniFile) {

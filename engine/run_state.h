@@ -61,7 +61,6 @@ struct EngineRunState {
     std::atomic<std::uint16_t> QueueBusy{0};
     std::int32_t QueueCountdown = -1;
     std::string ModemDeviceName;
-    std::string ConfigFileName;
     std::string HelpFileName;
     std::string ProxyIniFile;
     bool AdminConsoleMenuVisible = false;

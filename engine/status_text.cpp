@@ -6,6 +6,7 @@
 #include "engine/connection_counts.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
+#include "engine/instance_names.h"
 #include "engine/run_state.h"
 #include "engine/text_utils.h"
 #include "outside/mailxfer/counters.h"
@@ -16,16 +17,6 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Service bits of the gateway configurations.
-constexpr std::uint32_t kGateFax = 1;
-constexpr std::uint32_t kGateMailVyx = 2;
-constexpr std::uint32_t kGateVoice = 0x80;
-constexpr std::uint32_t kGateSMSModem = 0x100;
-constexpr std::uint32_t kGateSMSWeb = 0x200;
-constexpr std::uint32_t kGateInternetFax = 0x10000;
-
-constexpr std::uint32_t kGateOutgoing = 0x80;
-constexpr std::size_t kGateKindField = 6;
 constexpr std::uint32_t kGateVoiceKind = 9;
 
 struct InOut {
@@ -47,9 +38,9 @@ InOut MailCount(const std::vector<MailSession>& sessions, std::string_view plain
 InOut GateCount(const std::vector<gwcore::GateConnection>& connections, std::uint32_t first, std::uint32_t last) {
     InOut c;
     for (const auto& g : connections) {
-        const std::uint32_t kind = g[kGateKindField] & 0x7F;
+        const std::uint32_t kind = g[kGateConnKind] & kGateConnKindMask;
         if (kind < first || kind > last) continue;
-        if (g[kGateKindField] & kGateOutgoing) {
+        if (g[kGateConnKind] & kGateConnOutgoing) {
             ++c.out;
         } else {
             ++c.in;
@@ -134,11 +125,11 @@ std::string BuildStatusText(bool shortForm) {
     if (s.POP3ServiceState == kServiceOn) part("POP3: " + InOutText(MailCount(sessions, "pop3", "ssl_pop3")));
 
     const std::uint32_t gate = r.ActiveGateServices;
-    if (gate & (kGateMailVyx | kGateFax | kGateInternetFax | kGateSMSModem | kGateSMSWeb | kGateVoice)) {
+    if (gate & (kGateMailVyx | kGateFax | kGateFaxAPI | kGateSMS | kGateSMS2 | kGateVoice)) {
         const std::vector<gwcore::GateConnection> connections = GateConnections();
         if (gate & kGateMailVyx) part("MailVyx: " + InOutText(GateCount(connections, 0, 3)));
-        if (gate & (kGateFax | kGateInternetFax)) part("Fax: " + InOutText(GateCount(connections, 4, 6)));
-        if (gate & (kGateSMSModem | kGateSMSWeb)) part("SMS: " + InOutText(GateCount(connections, 7, 8)));
+        if (gate & (kGateFax | kGateFaxAPI)) part("Fax: " + InOutText(GateCount(connections, 4, 6)));
+        if (gate & (kGateSMS | kGateSMS2)) part("SMS: " + InOutText(GateCount(connections, 7, 8)));
         // Voice calls have no direction worth telling apart on a status line.
         if (gate & kGateVoice) {
             const InOut voice = GateCount(connections, kGateVoiceKind, kGateVoiceKind);

@@ -219,5 +219,35 @@ TEST_F(BlockFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "other.cfg"));
 }
 
+TEST_F(BlockFileTest, SeveralBlocksInOneReplacementAndItsUndo) {
+    const Bytes b1 = Pattern(10, 1), b2 = Pattern(20, 2), b4 = Pattern(4, 4), b4new = Pattern(6, 8);
+    ASSERT_EQ(WriteConfigBlock(1, b1), kBlockOk);
+    ASSERT_EQ(WriteConfigBlock(4, b4), kBlockOk);
+    const Bytes before = Image();
+    // The new blocks first in the given order; of two with one identifier the later wins.
+    const std::vector<ConfigBlockWrite> writes = {{2, b2}, {4, Pattern(3, 3)}, {4, b4new}};
+    BlockFileUndo undo;
+    ASSERT_EQ(WriteConfigBlocks(writes, &undo), kBlockOk);
+    EXPECT_EQ(Image(), HandImage({{2, Scrambled(b2)}, {4, Scrambled(b4new)}, {1, Scrambled(b1)}}));
+    ASSERT_TRUE(undo.previous.has_value());
+    EXPECT_EQ(*undo.previous, before);
+    EXPECT_EQ(undo.written, Image());
+    // The undo puts the old file back while it still holds what the write left...
+    EXPECT_EQ(RestoreConfigFile(file, undo), kBlockOk);
+    EXPECT_EQ(Image(), before);
+    // ...and leaves a file alone that another writer has replaced meanwhile.
+    ASSERT_EQ(WriteConfigBlocks(writes, &undo), kBlockOk);
+    ASSERT_EQ(WriteConfigBlock(7, Pattern(2, 7)), kBlockOk);
+    const Bytes other = Image();
+    EXPECT_EQ(RestoreConfigFile(file, undo), kBlockOk);
+    EXPECT_EQ(Image(), other);
+    // A write that created the file is undone by removing it.
+    const auto fresh = dir / "mxhub.c02";
+    ASSERT_EQ(WriteConfigBlocksTo(fresh, writes, &undo), kBlockOk);
+    EXPECT_FALSE(undo.previous.has_value());
+    EXPECT_EQ(RestoreConfigFile(fresh, undo), kBlockOk);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 }  // namespace
 }  // namespace engine

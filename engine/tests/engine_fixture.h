@@ -3,6 +3,7 @@
 // folder, a log view that records its lines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     bool IsAtEnd() const override { return true; }
     bool NeedsUpdate() const override { return false; }
     void Repaint() override {}
+    void SetMaxLines(int lines) override { maxLines_ = lines; }
+    int MaxLines() const { return maxLines_; }
     std::vector<std::string> Lines() {
         std::lock_guard lock(mu_);
         return lines_;
@@ -32,6 +35,7 @@ public:
 private:
     std::mutex mu_;
     std::vector<std::string> lines_;
+    std::atomic<int> maxLines_{0};
 };
 
 class EngineFixture : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -209,6 +210,10 @@ TEST_F(EngineOrder, StopGoesOnWhenTheMailTransferLibraryDoesNotFinish) {
     }
     EXPECT_LT(timeoutLine, stopLine);
     EXPECT_LT(stopLine, texts.size());
+    // Without a writer of its own the host still gets the statistics block in front of the STOP line.
+    const auto statistics = std::find(texts.begin(), texts.end(), "Statistika:");
+    ASSERT_NE(statistics, texts.end());
+    EXPECT_LT(static_cast<std::size_t>(statistics - texts.begin()), stopLine);
     EXPECT_EQ(engine::RunState().MailTransferStop.Pending, 0);
     mailxfer::control::FinishMailTransferStop();
 }

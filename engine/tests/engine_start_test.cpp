@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "compat/win/ini.h"
+#include "engine/blockfile.h"
 #include "engine/config_sections.h"
+#include "engine/engine_log.h"
 #include "engine/registry_values.h"
 #include "start_fixture.h"
 
@@ -19,16 +24,29 @@ TEST_F(EngineStart, ConfigGroupThreeReadsItsFilesAndCreatesTheGatewaySection) {
     MakeOffice();
     engine::TServerSettings s = QuietSettings(3);
     s.LogFileDays = 9;
+    s.LogBufferLines = 750;
     WriteSettings(s, 3);
+    // The log view keeps as many lines as the settings read from block 2 say.
+    struct LimitView : engine::LogView {
+        std::atomic<int> maxLines{0};
+        void AddLine(const std::string&, bool) override {}
+        bool IsAtEnd() const override { return true; }
+        bool NeedsUpdate() const override { return false; }
+        void Repaint() override {}
+        void SetMaxLines(int lines) override { maxLines = lines; }
+    };
+    auto view = std::make_shared<LimitView>();
+    engine::SetLogView(view);
     testsupport::WriteFile(officeDir_ / "circuitgw.i03", "[Net2Phone]\r\nPort=6801\r\nPriCall=pri.example.cz\r\n"
                                                          "AltCall=alt.example.cz 6801\r\n");
 
     ASSERT_EQ(Init({"/CG:3", "/EMI:" + officeDir_.string()}), engine::kStartOk);
 
     EXPECT_EQ(engine::Engine().ConfigGroup, 3);
-    EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.c03");
+    EXPECT_EQ(engine::BlockFileName().filename(), "mxhub.c03");
     EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.i03");
     EXPECT_EQ(engine::Engine().Settings.LogFileDays, 9);  // block 2 of mxhub.c03
+    EXPECT_EQ(view->maxLines, 750);
     EXPECT_EQ(dnslookup::control::Net2PhoneHosts(),
               std::string("pri.example.cz hostip\0alt.example.cz 6801\0\0", 43));
 
@@ -54,7 +72,7 @@ TEST_F(EngineStart, GroupSwitchOutOfRangeStartsTheMainConfiguration) {
         engine::SetUi(&ui_);
         ASSERT_EQ(Init({arg, "/EMI:" + officeDir_.string()}), engine::kStartOk) << arg;
         EXPECT_EQ(engine::Engine().ConfigGroup, 1) << arg;
-        EXPECT_EQ(fs::path(engine::RunState().ConfigFileName).filename(), "mxhub.cfg") << arg;
+        EXPECT_EQ(engine::BlockFileName().filename(), "mxhub.cfg") << arg;
         EXPECT_EQ(fs::path(engine::RunState().ProxyIniFile).filename(), "circuitgw.ini") << arg;
         engine::EngineDone();
     }

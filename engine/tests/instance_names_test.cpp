@@ -16,6 +16,9 @@ TEST(InstanceNames, ServiceNamesAndCaptionsByGroup) {
     ResetInstanceNames();
     EXPECT_EQ(BuildNTServiceName("Firma", 12), "mxhubldr_on_Firma_12");
     EXPECT_EQ(BuildNTServiceDisplayName("Firma", 1), "MailVyx MESSAGING SERVER na Firma");
+    // A long office name cannot push the kept names past their 255 characters.
+    EXPECT_EQ(BuildNTServiceName(std::string(300, 'x'), 12), "mxhubldr_on_" + std::string(243, 'x'));
+    EXPECT_EQ(BuildNTServiceDisplayName(std::string(300, 'y'), 1).size(), 255u);
 
     EXPECT_EQ(GetConfigCaption("", 1), "");
     EXPECT_EQ(MainWindowTitle(GetInstanceCaption("Office", GetConfigCaption("   ", 1))),

@@ -19,7 +19,7 @@ inline constexpr std::size_t kEmiSessionSize = kEmiRecordSize + 4;  // record + 
 inline constexpr std::size_t kEmiCountOffset = kEmiHeaderSize + kEmiRecordSize;  // 16-bit entry count
 inline constexpr std::size_t kEmiEntriesOffset = kEmiCountOffset + 2;
 inline constexpr std::size_t kRightsEntrySize = 6;
-inline constexpr std::size_t kMaxRightsEntries = 2000;
+inline constexpr std::size_t kMaxRightsEntries = 65535;  // the 16-bit count of the file
 inline constexpr std::size_t kCodingStringOffset = 1033;
 inline constexpr std::size_t kCodingTypeOffset = 10225;
 

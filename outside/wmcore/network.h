@@ -16,6 +16,7 @@ struct NetWareServer {
     std::map<std::string, std::uint32_t> binderyUsers;  // upper-case name -> object id
     std::map<std::string, std::string> passwords;       // upper-case name -> password
     std::map<std::string, std::string> fullNames;       // upper-case name -> full name
+    std::map<std::string, std::uint8_t> objectFlags;     // upper-case name -> object flag (none: 0, static)
     std::int64_t clockAheadSeconds = 0;                  // the server's clock minus this computer's
     std::optional<std::uint32_t> loggedUser;             // the user logged on to this server
 };

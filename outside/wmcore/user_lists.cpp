@@ -4,6 +4,8 @@
 
 #include "common/atomic_file.h"
 #include "common/record.h"
+#include "outside/wmcore/config.h"
+#include "outside/wmcore/network.h"
 #include "outside/wmcore/paths.h"
 #include "outside/wmcore/session.h"
 
@@ -11,6 +13,7 @@ namespace wmcore {
 namespace {
 
 constexpr std::uint8_t kAccountListKind = 1;
+constexpr std::size_t kConfiguredUserName = 1141;  // of the configuration record, string[30]
 
 std::string ListPath(std::string_view configDir) {
     std::string p(configDir);
@@ -91,6 +94,33 @@ int wmCheckAssociatedUser(std::string& loginName, std::string_view userId, std::
         return 0;
     }
     return 2;
+}
+
+bool wmGetMailUserName(std::string& name, std::string_view userId) {
+    if (!IsUserIdText(userId)) return false;
+    const std::string id = UpperAscii(userId);
+    const std::uint8_t type = wmGetMailType();
+    if (type == kMailNet) {
+        if (id[0] == 'S') return false;
+        const std::string found = wmGetBinderyObjectName(static_cast<std::uint32_t>(std::stoul(id, nullptr, 16)));
+        if (found.empty()) return false;
+        name = found;
+        return true;
+    }
+    if (type == kMailRm || type == kMailRmv) {
+        const std::uint8_t* record = wmGetEMIPointer();
+        if (record == nullptr || id != "00000001") return false;
+        name = common::RecordView(std::span<const std::uint8_t>(record, kEmiRecordSize)).ShortStr(kConfiguredUserName, 30);
+        return true;
+    }
+    std::vector<Account> accounts;
+    if (!ReadAccountList(wmGetLaunchDir(), accounts)) return false;
+    for (const auto& a : accounts) {
+        if (UpperAscii(a.userId) != id) continue;
+        name = a.loginName;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace wmcore

@@ -34,4 +34,9 @@ int wmFindLANUser(std::string_view loginName, std::string& idText, std::uint8_t 
 // login name; 1 the identifier is not a user identifier; 2 not in the list; 3 the list cannot be read.
 int wmCheckAssociatedUser(std::string& loginName, std::string_view userId, std::uint8_t flag = 0);
 
+// The mail name of a user: the login name the office knows the user by. NET offices: the bindery
+// object's name; RM offices: the configured user name for user 00000001; other offices: the account
+// list. False (and `name` untouched) when the user is not known.
+bool wmGetMailUserName(std::string& name, std::string_view userId);
+
 }  // namespace wmcore

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "outside/wmcore/receipts.h"
 #include "store/file_list.h"
 #include "store/storeapi/export_guard.h"
 #include "store/storeapi/exports.h"
@@ -29,6 +30,8 @@ std::uint8_t GetUserLocalConfiguration(std::uint8_t**) noexcept;
 std::uint8_t SetUserLocalConfiguration(std::uint8_t**) noexcept;
 void FreeUserLocalConfiguration(std::uint8_t**) noexcept;
 std::int32_t InstallFaxSignature(const unsigned char*, const unsigned char*) noexcept;
+std::int32_t GetNotificationInfo(wmcore::TAddresseeNode**, const std::uint8_t*) noexcept;
+void FreeAddresseeList1(wmcore::TAddresseeNode*) noexcept;
 }
 
 namespace {
@@ -57,6 +60,8 @@ const std::array kOrdinals = {
     Entry{121, Proc(&FreeMemX)},
     Entry{130, Proc(&GetUserInternetAddress)},
     Entry{194, Proc(&Err2String)},
+    Entry{301, Proc(&GetNotificationInfo)},
+    Entry{302, Proc(&FreeAddresseeList1)},
     Entry{303, Proc(&InitMailVyxLoggedUserX)},
     Entry{304, Proc(&MAPIOfficeIsAssoc)},
     Entry{1006, Proc(&AddFileToFileList)},

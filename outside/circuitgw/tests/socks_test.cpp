@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "outside/circuitgw/socks.h"
-#include "test_sockets.h"
+#include "outside/support/testing/test_sockets.h"
 
 namespace circuitgw {
 namespace {

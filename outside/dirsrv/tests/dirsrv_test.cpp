@@ -7,7 +7,7 @@
 #include "outside/dirsrv/dirsrv.h"
 #include "outside/mailxfer/office.h"
 #include "outside/mailxfer/state.h"
-#include "test_sockets.h"
+#include "outside/support/testing/test_sockets.h"
 
 namespace dirsrv {
 namespace {

@@ -1,6 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,53 +6,16 @@
 #include "compat/win/window.h"
 #include "notifications.h"
 #include "outside/mailxfer/mailxfer.h"
+#include "outside/support/testing/test_sockets.h"
 
 namespace mailxfer {
 namespace {
 
 constexpr WindowHandle kWindow = 0x4711;
 
-int Connect(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::string ReadAll(int fd) {
-    std::string out;
-    char buf[256];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-// A socket listening on a free loopback port, as another program would hold it.
-struct Occupier {
-    int fd = -1;
-    std::uint16_t port = 0;
-    Occupier() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd, 1);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
-    ~Occupier() { ::close(fd); }
-};
+using testsockets::Connect;
+using testsockets::Occupier;
+using testsockets::ReadAll;
 
 class ServersTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "outside/rtstream/rtstream.h"
-#include "test_sockets.h"
+#include "outside/support/testing/test_sockets.h"
 
 namespace rtstream {
 namespace {

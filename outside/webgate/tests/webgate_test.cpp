@@ -7,7 +7,7 @@
 #include "outside/mailxfer/admin.h"
 #include "outside/mailxfer/state.h"
 #include "outside/webgate/webgate.h"
-#include "test_sockets.h"
+#include "outside/support/testing/test_sockets.h"
 
 namespace webgate {
 namespace {
