@@ -184,7 +184,6 @@ std::int32_t PrepareEngine(win::HWND window, HINSTANCE instance, const std::vect
     engine::UpdateActiveGateServices();
     if (!r.ConfigName.empty()) engine::SetGateConfigName(r.ConfigName);
     engine::SetConfigFileName(win::NativePath(officeDir), Engine().ConfigGroup);
-    engine::SetBounded(r.ConfigFileName, engine::BlockFileName().string(), engine::kMaxFileName);
     engine::SetBounded(r.HelpFileName, engine::ProgramDirText() + "duride.hlp", engine::kMaxFileName);
 
     engine::SetDefaultSettings(S(), Engine().ConfigGroup);
@@ -192,7 +191,7 @@ std::int32_t PrepareEngine(win::HWND window, HINSTANCE instance, const std::vect
     const bool access = engine::ReadProxyAccessList();
     const bool accounts = engine::ReadPOP3Accounts();
     if (!settings || !access || !accounts)
-        ShowErrorSvc("Chyba při čtení konfigurace \rz \"" + r.ConfigFileName + "\" !");
+        ShowErrorSvc("Chyba při čtení konfigurace \rz \"" + engine::BlockFileName().string() + "\" !");
     r.DialUpSupported = mailxfer::CheckDialUpSupport() == 0;
     return kStartOk;
 }
