@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/codepage.h"
+#include "engine/build_variant.h"
 #include "engine/engine_state.h"
 #include "outside/mailxfer/log_files.h"
 
@@ -76,6 +77,10 @@ std::string LogFileName() {
 }
 
 void WriteLog(std::string_view text, bool toFile, bool toView) {
+    if (auto writer = Variant().writeLog) {
+        writer(std::string(text).c_str(), toFile, toView);
+        return;
+    }
     LogUnit& u = Unit();
     if (u.closed) return;
     std::shared_ptr<LogView> view;

@@ -7,10 +7,12 @@
 #include "compat/win/paths.h"
 #include "compat/win/window.h"
 #include "engine/blockfile.h"
+#include "engine/build_variant.h"
 #include "engine/config_sections.h"
 #include "engine/dialup_control.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
+#include "engine/start_steps.h"
 #include "engine/engine_switches.h"
 #include "engine/engine_ui.h"
 #include "engine/gate_link.h"
@@ -53,7 +55,9 @@ TServerSettings& S() { return Engine().Settings; }
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string ServerLine(std::string_view what) {
-    return std::string(kProductTitle) + " " + kProductVersion + " " + std::string(what);
+    const std::string& mark = Variant().serverLineMark;
+    return std::string(kProductTitle) + " " + kProductVersion + " " + (mark.empty() ? "" : mark + " ") +
+           std::string(what);
 }
 
 // The libraries report to the main window through the window system's queue.
@@ -265,10 +269,7 @@ void StartServices() {
     r.EngineStarted = true;
     if (GateServiceFlags() != 0) StartGate();
     PublishToClients();
-    if (r.MailTransferRunning && IsOn(s.SMTPServerOn) && s.SMTPServiceState == kServiceOn && r.Online &&
-        (IsOn(s.ETRNOnConnect) || s.SendETRNPeriodically != 0)) {
-        RequestRemoteMail();
-    }
+    RequestRemoteMailAtStart();
 }
 
 }  // namespace
@@ -417,6 +418,24 @@ void EngineDone() {
     if (r.TrayIconShown) {
         mailxfer::TaskBarDeleteIcon(r.MainWindow, 1);
         r.TrayIconShown = false;
+    }
+}
+
+// The start's steps that the service build's start takes over unchanged.
+void BindOutsideNotifications() { BindLibraryNotifications(); }
+void StartAntivirusStep() { StartAntivirus(); }
+void StartMailTransferStep() { StartMailTransfer(); }
+void StartSocksAndNameServerStep(const common::Bytes& forbidden) { StartSocksAndNameServer(forbidden); }
+void StartDHCPAndStreamingStep() { StartDHCPAndStreaming(); }
+void RegisterAdministrationCallback() { Proxies().SetAdminCallBack(Links().adminCallback); }
+void PublishToClientsStep() { PublishToClients(); }
+
+void RequestRemoteMailAtStart() {
+    const EngineRunState& r = RunState();
+    const TServerSettings& s = S();
+    if (r.MailTransferRunning && IsOn(s.SMTPServerOn) && s.SMTPServiceState == kServiceOn && r.Online &&
+        (IsOn(s.ETRNOnConnect) || s.SendETRNPeriodically != 0)) {
+        RequestRemoteMail();
     }
 }
 

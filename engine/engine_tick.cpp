@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/codepage.h"
+#include "engine/build_variant.h"
 #include "engine/connection_list.h"
 #include "engine/dialup_control.h"
 #include "engine/dialup_machine.h"
@@ -120,7 +121,10 @@ void OfflineWishes() {
 
 void TrayTick() {
     EngineRunState& r = RunState();
-    if (!r.TrayIconShown) return;
+    if (!r.TrayIconShown) {
+        auto reAdd = Variant().reAddTrayIcon;
+        if (!reAdd || !reAdd()) return;
+    }
     const std::string tip = TrayTipText();
     std::string icon;
     if (IsOn(S().DialUpOn) && !r.Online) {
@@ -132,11 +136,12 @@ void TrayTick() {
         icon = "MICON1";
         r.TrayIconOffline = false;
     }
-    if (mailxfer::TaskBarModifyIcon(r.MainWindow, kMsgTray, kTrayIconId, icon, tip)) return;
+    const std::uint32_t trayMessage = Variant().trayMessage;
+    if (mailxfer::TaskBarModifyIcon(r.MainWindow, trayMessage, kTrayIconId, icon, tip)) return;
     // The shell lost the icon (it restarted): put it back.
     mailxfer::TaskBarDeleteIcon(r.MainWindow, kTrayIconId);
     r.TrayIconShown = false;
-    r.TrayIconShown = mailxfer::TaskBarAddIcon(r.MainWindow, kMsgTray, kTrayIconId, icon, tip);
+    r.TrayIconShown = mailxfer::TaskBarAddIcon(r.MainWindow, trayMessage, kTrayIconId, icon, tip);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "compat/win/fold.h"
 #include "compat/win/paths.h"
 #include "compat/win/window.h"
+#include "engine/build_variant.h"
 #include "engine/dialup_control.h"
 #include "engine/engine_log.h"
 #include "engine/engine_messages.h"
@@ -186,11 +187,9 @@ int GetGateThreadState() {
     return thread->running ? -1 : thread->exitCode.load();
 }
 
-int StartGate() {
+int StartGateThread(std::vector<std::string> args) {
     GateLink& link = Link();
-    if (link.started) return 0;
-    GateShowText("INTR: Startuji INTRANET službu...");
-    link.arguments = BuildGateArguments();
+    link.arguments = std::move(args);
     if (link.thread && link.thread->thread.joinable()) link.thread->thread.join();
     auto thread = std::make_shared<GateThread>();
     thread->running = true;
@@ -201,12 +200,26 @@ int StartGate() {
         thread->Finish(result & 0xFF);
     });
     link.thread = thread;
-    int state = GetGateThreadState();
-    gwcore::SetZobrazFunction(GateShowText);
-    gwcore::SetZapisFunction(GateWriteText);
-    gwcore::SetErrorFunction(GateErrorText);
+    return GetGateThreadState();
+}
+
+void RegisterGateCallbacks(GateTextFunction show, GateTextFunction write, GateTextFunction error) {
+    gwcore::SetZobrazFunction(std::move(show));
+    gwcore::SetZapisFunction(std::move(write));
+    gwcore::SetErrorFunction(std::move(error));
     gwcore::SetDialUpQuery(GateDialUpQuery);
     gwcore::SetTAPIBusyQuery(GateTAPIBusyQuery);
+}
+
+void SetGateStarted() { Link().started = true; }
+
+int StartGate() {
+    if (auto variant = Variant().startGate) return variant();
+    GateLink& link = Link();
+    if (link.started) return 0;
+    GateShowText("INTR: Startuji INTRANET službu...");
+    int state = StartGateThread(BuildGateArguments());
+    RegisterGateCallbacks(GateShowText, GateWriteText, GateErrorText);
     gwcore::SetMainHwnd(RunState().MainWindow);
     GateShowText("INTR: INTRANET služba spuštěna.");
     link.started = true;
@@ -255,7 +268,13 @@ std::vector<std::string> GateArguments() { return Link().arguments; }
 
 void SetGateCommandLine(std::vector<std::string> args) { Link().commandLine = std::move(args); }
 
-void GateShowText(const char* text) { SendGateText(kMsgGateShow, text); }
+void GateShowText(const char* text) {
+    if (auto variant = Variant().gateShowText) {
+        if (text) variant(text);
+        return;
+    }
+    SendGateText(kMsgGateShow, text);
+}
 void GateWriteText(const char* text) { SendGateText(kMsgGateWrite, text); }
 void GateErrorText(const char* text) { SendGateText(kMsgGateError, text); }
 

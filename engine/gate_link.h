@@ -4,6 +4,7 @@
 // gateway thread that runs the core's main routine with its texts reaching the log through the main
 // window. Editing gateway configurations and the gateway's devices are built on top of this.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,14 @@ int GetGateThreadState();
 std::vector<std::string> GateArguments();
 // The command line the gateway's arguments are built from (the program's own arguments).
 void SetGateCommandLine(std::vector<std::string> args);
+
+// The pieces of the gateway start, for a host that starts the gateway in a form of its own: the core's
+// main routine on a new thread with `args` (kept for GateArguments), giving GetGateThreadState(); the
+// text callbacks with the engine's dial-up and modem queries; and the started flag.
+using GateTextFunction = std::function<void(const char* text)>;
+int StartGateThread(std::vector<std::string> args);
+void RegisterGateCallbacks(GateTextFunction show, GateTextFunction write, GateTextFunction error);
+void SetGateStarted();
 
 // The text callbacks: to the main window as 0x1402 / 0x1410 / 0x1406, or straight to the log without one.
 void GateShowText(const char* text);

@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "service/engine_entries.h"
+#include "service/service_engine.h"
 
 namespace service {
 namespace {
@@ -10,8 +11,9 @@ std::mutex& EntriesLock() {
     return mu;
 }
 
+// The library carries the engine; tests may put another in its place.
 EntryPoints& Entries() {
-    static EntryPoints entries;
+    static EntryPoints entries = ServiceEngineEntries();
     return entries;
 }
 

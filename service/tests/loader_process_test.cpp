@@ -102,7 +102,10 @@ TEST(LoaderProcess, ServiceRunOfTheProgramReportsTheFailedStart) {
     win::SpawnOptions options;
     options.extraEnv = {"NOTIFY_SOCKET=" + path, "INVOCATION_ID=0123456789abcdef",
                         "MAILVYX_ROOT=" + root.path().string()};
-    auto child = win::Process::Spawn(LOADER_PROGRAM, {}, options);
+    // A copy, so that the engine log lands beside it and not in the build.
+    const auto program = dir / "mxhubldr";
+    std::filesystem::copy_file(LOADER_PROGRAM, program);
+    auto child = win::Process::Spawn(program.string(), {}, options);
     ASSERT_TRUE(child.IsValid());
     ASSERT_EQ(child.Wait(std::chrono::minutes(2)), win::WaitResult::kExited);
     EXPECT_EQ(child.ExitCode(), 0);
@@ -111,13 +114,14 @@ TEST(LoaderProcess, ServiceRunOfTheProgramReportsTheFailedStart) {
     char buf[512];
     for (ssize_t n; (n = recv(sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.emplace_back(buf, static_cast<std::size_t>(n));
     close(sock);
-    EXPECT_EQ(got, (std::vector<std::string>{"READY=1\nSTATUS=Running", "STATUS=Stopped, service-specific error 3"}));
+    // Without a CommandLine value the engine looks for the office beside the program, and finds none.
+    EXPECT_EQ(got, (std::vector<std::string>{"READY=1\nSTATUS=Running", "STATUS=Stopped, service-specific error 1"}));
 
     // The service's name comes from its control group when systemd runs it; here it is the program's.
     std::string source = std::filesystem::path(LOADER_PROGRAM).stem().string();
     auto events = win::ReadEventLog(source);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[1].eventId, 3u);
+    EXPECT_EQ(events[1].eventId, 1u);
     EXPECT_EQ(events[1].type, win::EventType::kError);
 }
 

@@ -5,6 +5,7 @@
 
 #include "service/engine_entries.h"
 #include "service/event_texts.h"
+#include "service/service_engine.h"
 
 namespace service {
 namespace {
@@ -25,11 +26,22 @@ win::BOOL EngineMessage(win::UINT msg, win::WPARAM, win::LPARAM) {
 }
 void EngineDone() { throw std::runtime_error("must not leave the export"); }
 
+// Puts the library's own engine back.
 struct EntriesReset {
-    ~EntriesReset() { SetEngineEntries({}); }
+    ~EntriesReset() { SetEngineEntries(ServiceEngineEntries()); }
 };
 
+TEST(ServiceLibrary, CarriesTheEngine) {
+    auto e = GetEngineEntries();
+    EXPECT_EQ(e.serviceInit, &EngineServiceInit);
+    EXPECT_EQ(e.serviceOnTimer, &EngineServiceOnTimer);
+    EXPECT_EQ(e.processMessages, &EngineServiceMessages);
+    EXPECT_EQ(e.serviceDone, &EngineServiceDone);
+}
+
 TEST(ServiceLibrary, WithoutAnEngineTheStartFailsHonestly) {
+    EntriesReset reset;
+    SetEngineEntries({});
     char prog[] = "mxhubldr";
     char* argv[] = {prog, nullptr};
     EXPECT_EQ(ServiceInit(1, nullptr, 1, argv), kStartNotInstalled);
