@@ -295,6 +295,9 @@ std::string GetMailboxesDir() {
 std::string GetArchiveDir() {
     return wmcore::wmGetArchiveDir();
 }
+std::string GetArchiveDir2() {
+    return wmcore::wmGetArchiveDir2();
+}
 std::string GetTeletextDir() {
     return wmcore::wmGetTTXDir();
 }
@@ -384,6 +387,18 @@ std::string GetConfiguredNetWareServer() {
     return slash == std::string::npos ? std::string() : dir.substr(0, slash);
 }
 
+bool wmNetWareServerKnown(std::string_view serverName) {
+    return wmcore::wmNetWareServerKnown(Cut(serverName, 255));
+}
+
+int wmAttachNetWare(std::string_view serverName) {
+    return wmcore::wmAttachNetWare(Cut(serverName, 255));
+}
+
+int NetStartGetMyUserID(std::uint32_t& objectId) {
+    return wmcore::wmNetStartGetMyUserID(&objectId);
+}
+
 int AttachNetWareFileServer(std::string_view serverName) {
     return store::AttachOfficeNetWareServer(serverName);
 }
@@ -414,6 +429,16 @@ std::string LookupUserFullName(std::string_view loginName) {
 
 std::string GetNetworkLoggedUserName() {
     return wmcore::wmGetLoggedUserName();
+}
+
+void* wmGetMem(std::uint32_t size) {
+    void* block = nullptr;
+    wmcore::wmGetMem(&block, size);
+    return block;
+}
+
+void wmFreeMem(void* block) {
+    if (block) wmcore::wmFreeMem(block);
 }
 
 std::int64_t GetFileSizeByName(std::string_view path) {

@@ -103,6 +103,8 @@ void SetOfficeSystemDir(std::string_view dir);
 void SetPostOfficeDir(std::string_view dir);
 void SetMailboxesDir(std::string_view dir);
 std::string GetArchiveDir();
+// The second archive directory, whose periods continue those of the first; empty when none.
+std::string GetArchiveDir2();
 std::string GetTeletextDir();
 std::string GetDosPath(std::string_view path);
 std::string NormalizeDir(std::string_view dir);
@@ -127,7 +129,12 @@ void AddPCharListItem(std::vector<std::string>& list, std::string_view text);
 int FindPCharListItem(const std::vector<std::string>& list, std::string_view text);
 void DisposePCharList(std::vector<std::string>& list);
 
-// NetWare.
+// NetWare: whether a server is a NetWare server, attaching one (0 attached), and the object
+// identifier of the user logged on to the attached server (0; 1 no server attached, 2 nobody logged
+// on; the identifier is left alone then).
+bool wmNetWareServerKnown(std::string_view serverName);
+int wmAttachNetWare(std::string_view serverName);
+int NetStartGetMyUserID(std::uint32_t& objectId);
 std::string GetNetwarePath(std::string_view path);
 std::string GetConfiguredNetWareServer();
 // 0, 6 not in a NetWare environment, 7 only a logged-on NetWare user.
@@ -141,6 +148,11 @@ std::string GetNetWareUserName(std::uint32_t objectId);
 // Full name of a user of the attached server by login name (at most 48 characters); empty when none.
 std::string LookupUserFullName(std::string_view loginName);
 std::string GetNetworkLoggedUserName();
+
+// A zero-filled block of the core's heap for what the core keeps or frees itself (address-list
+// texts); nil when memory ran out or `size` is 0. Given back with wmFreeMem, which ignores nil.
+void* wmGetMem(std::uint32_t size);
+void wmFreeMem(void* block);
 
 // Size of a file opened read-only and shared through the core; 0 when it cannot be opened.
 std::int64_t GetFileSizeByName(std::string_view path);

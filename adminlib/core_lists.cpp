@@ -76,4 +76,8 @@ std::string BinderyObjectName(const BinderySearch& search) {
     return common::Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(search.objectName + 1), len));
 }
 
+bool BinderyScanStateSaved() { return false; }
+bool SaveBinderyScanState() { return true; }
+void RestoreBinderyScanState() {}
+
 }  // namespace adminlib

@@ -48,4 +48,10 @@ bool CheckBinderyUser(std::string_view userName, std::string_view text);
 // The object name of a found object (UTF-8).
 std::string BinderyObjectName(const BinderySearch& search);
 
+// The search record itself carries where a scan stands, so this library keeps no scan state of its
+// own: there is never a saved state, saving always succeeds and restoring leaves everything as is.
+bool BinderyScanStateSaved();
+bool SaveBinderyScanState();
+void RestoreBinderyScanState();
+
 }  // namespace adminlib

@@ -168,4 +168,21 @@ TEST_F(ScriptedBindery, ObjectInfoFilterAndFullNames) {
     EXPECT_FALSE(CheckBinderyUser("NIKDO", ""));
 }
 
+// A scan stands in its search record alone: saving and restoring touch neither the record nor the
+// library.
+TEST_F(ScriptedBindery, ScanStateIsTheSearchRecordsAlone) {
+    ASSERT_EQ(wmcore::wmAttachNetWare("FS1"), 0);
+    BinderySearch search{};
+    ASSERT_EQ(FindFirstObject("*", wmcore::kBinderyAnyType, search), 0);
+    EXPECT_FALSE(BinderyScanStateSaved());
+    EXPECT_TRUE(SaveBinderyScanState());
+    EXPECT_FALSE(BinderyScanStateSaved());
+    ASSERT_EQ(ScanBinderyObject("*", wmcore::kBinderyAnyType, search), 0);
+    const std::string second = BinderyObjectName(search);
+    RestoreBinderyScanState();
+    EXPECT_EQ(BinderyObjectName(search), second);
+    ASSERT_EQ(ScanBinderyObject("*", wmcore::kBinderyAnyType, search), 0);
+    EXPECT_NE(BinderyObjectName(search), second);
+}
+
 }  // namespace

@@ -164,6 +164,18 @@ std::string wmGetSystemDir() { return RecordDir(768); }
 std::string wmGetPostOfficeDir() { return RecordDir(0); }
 std::string wmGetMailboxesDir() { return RecordDir(256); }
 std::string wmGetArchiveDir() { return RecordDir(512); }
+
+std::string wmGetArchiveDir2() {
+    std::lock_guard lock(Session().mu);
+    return Session().archiveDir2;
+}
+
+void SetArchiveDir2(std::string_view path) {
+    const std::string dir = wmNormalizeDir(common::CutChars(path, 255));
+    std::lock_guard lock(Session().mu);
+    Session().archiveDir2 = dir;
+}
+
 void wmSetSystemDir(std::string_view path) { SetRecordDir(768, path); }
 void wmSetPostOfficeDir(std::string_view path) { SetRecordDir(0, path); }
 void wmSetMailboxesDir(std::string_view path) { SetRecordDir(256, path); }

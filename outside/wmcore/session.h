@@ -45,6 +45,10 @@ std::string wmGetSystemDir();      // communication servers' (gateway) directory
 std::string wmGetPostOfficeDir();  // offset 0
 std::string wmGetMailboxesDir();   // offset 256
 std::string wmGetArchiveDir();     // offset 512
+// A second archive directory whose periods continue those of wmGetArchiveDir. The record has no
+// field for it: only the session names one (set-up and tests), normalised; empty when none is set.
+std::string wmGetArchiveDir2();
+void SetArchiveDir2(std::string_view path);
 // Change the loaded record's directory fields (normalised first); nothing without a record.
 void wmSetSystemDir(std::string_view path);
 void wmSetPostOfficeDir(std::string_view path);

@@ -14,6 +14,7 @@ struct SessionState {
     std::string userName, userFullName, userDir, rmSessionText, rmParameter;
     std::uint32_t userId = 0;
     std::string launchDir, ttxDir, errorFileName;
+    std::string archiveDir2;  // the record has no field for it
     std::vector<std::uint8_t> record;  // the loaded record and its rights word
     std::uint8_t* emiPointer = nullptr;
     std::map<std::uint8_t, std::string> coreTexts;
@@ -30,6 +31,7 @@ struct SessionState {
         userId = 0;
         launchDir.clear();
         ttxDir.clear();
+        archiveDir2.clear();
         errorFileName.clear();
         record.clear();
         emiPointer = nullptr;

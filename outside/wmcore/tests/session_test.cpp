@@ -29,6 +29,9 @@ TEST(Session, StateAndReset) {
     wmSetRMParameter(std::string("RMSESSION\0rest", 14));
     EXPECT_EQ(wmGetRMSessionText(), "RMSESSION");
     wmSetFileCodingA(2);
+    EXPECT_EQ(wmGetArchiveDir2(), "");
+    SetArchiveDir2("G:/ARCHIV2");
+    EXPECT_EQ(wmGetArchiveDir2(), "G:\\ARCHIV2\\");
     EXPECT_FALSE(wmIsSupervisor());
     wmResetLibraryState(0);
     EXPECT_EQ(wmGetUserName(), "");
@@ -36,6 +39,7 @@ TEST(Session, StateAndReset) {
     EXPECT_EQ(wmGetEMIPointer(), nullptr);
     EXPECT_EQ(wmGetFileCodingA(), kCodingOff);
     EXPECT_EQ(wmGetSystemDir(), "");
+    EXPECT_EQ(wmGetArchiveDir2(), "");
 }
 
 TEST(Session, SupervisorByFlagAndQueueDirectories) {
