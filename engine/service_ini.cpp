@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "compat/win/ini.h"
 #include "compat/win/paths.h"
 #include "engine/engine_state.h"
 #include "engine/ip_utils.h"
@@ -14,46 +15,6 @@
 #include "engine/text_utils.h"
 
 namespace engine {
-namespace {
-
-// Delphi's StrToIntDef: the whole (trimmed) text must be a number; "$" and "0x" mark hexadecimal.
-std::optional<int> WholeNumber(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s.front() == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() >= 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty()) return std::nullopt;
-    std::int64_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-            d = (c | 0x20) - 'a' + 10;
-        } else {
-            return std::nullopt;
-        }
-        v = v * base + d;
-        if (v > (base == 16 ? 0xFFFFFFFFLL : 2147483648LL)) return std::nullopt;
-    }
-    if (base == 16) v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    if (negative) v = -v;
-    if (v > INT_MAX || v < INT_MIN) return std::nullopt;
-    return static_cast<int>(v);
-}
-
-}  // namespace
 
 bool IsAppClassSection(std::string_view name) {
     if (name.size() < 8) return false;
@@ -100,7 +61,7 @@ std::string IniText(const win::IniDocument& ini, std::string_view section, std::
 int IniInt(const win::IniDocument& ini, std::string_view section, std::string_view key, int def) {
     const auto v = ini.Get(section, key);
     if (!v) return def;
-    return WholeNumber(*v).value_or(def);
+    return win::StrToInt(*v).value_or(def);
 }
 
 std::uint32_t IniIP(const win::IniDocument& ini, std::string_view section, std::string_view key) {

@@ -87,7 +87,8 @@ int ParseProfileInt(std::string_view s) {
     return static_cast<int>(neg ? 0u - v : v);
 }
 
-// Delphi's StrToIntDef: the whole text must be a number; "$" and "0x" mark hexadecimal.
+}  // namespace
+
 std::optional<int> StrToInt(std::string_view s) {
     s = Trim(s);
     bool neg = false;
@@ -118,8 +119,6 @@ std::optional<int> StrToInt(std::string_view s) {
     if (v > INT_MAX || v < INT_MIN) return std::nullopt;
     return static_cast<int>(v);
 }
-
-}  // namespace
 
 IniDocument IniDocument::Parse(std::string_view text) {
     IniDocument doc;

@@ -16,6 +16,10 @@
 
 namespace win {
 
+// Delphi's StrToInt over a profile value: the whole (trimmed) text must be a number; "$" and "0x" mark
+// hexadecimal. Nothing when it is not one.
+std::optional<int> StrToInt(std::string_view s);
+
 // GetPrivateProfileString: the value, or `def` (trimmed of trailing blanks) when the section, the key
 // or the file is missing.
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
