@@ -97,30 +97,16 @@ Variant Variant::Null() {
     v.type_ = VT_NULL;
     return v;
 }
-Variant Variant::I2(int16_t x) {
+Variant Variant::OfInt(VarType type, int64_t x) {
     Variant v;
-    v.type_ = VT_I2;
+    v.type_ = type;
     v.int_ = x;
     return v;
 }
-Variant Variant::I4(int32_t x) {
-    Variant v;
-    v.type_ = VT_I4;
-    v.int_ = x;
-    return v;
-}
-Variant Variant::UI1(uint8_t x) {
-    Variant v;
-    v.type_ = VT_UI1;
-    v.int_ = x;
-    return v;
-}
-Variant Variant::Bool(bool x) {
-    Variant v;
-    v.type_ = VT_BOOL;
-    v.int_ = x ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
+Variant Variant::I2(int16_t x) { return OfInt(VT_I2, x); }
+Variant Variant::I4(int32_t x) { return OfInt(VT_I4, x); }
+Variant Variant::UI1(uint8_t x) { return OfInt(VT_UI1, x); }
+Variant Variant::Bool(bool x) { return OfInt(VT_BOOL, x ? VARIANT_TRUE : VARIANT_FALSE); }
 Variant Variant::Date(double x) {
     Variant v;
     v.type_ = VT_DATE;

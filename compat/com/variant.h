@@ -82,6 +82,7 @@ public:
 
 private:
     VarType type_ = VT_EMPTY;
+    static Variant OfInt(VarType type, int64_t x);
     int64_t int_ = 0;  // I2, I4, UI1, BOOL
     double date_ = 0;
     std::string text_;
