@@ -85,7 +85,8 @@ std::string FormatDuration(std::int64_t seconds) {
 
 std::int64_t SpanSeconds(common::TDateTime span) {
     if (!(span > 0)) return 0;
-    return static_cast<std::int64_t>(std::llround(span * kSecondsPerDay));
+    // Whole days and the time of day, decoded to the millisecond: a part of a second does not count.
+    return static_cast<std::int64_t>(std::llround(span * kSecondsPerDay * 1000.0)) / 1000;
 }
 
 std::string FormatDuration(common::TDateTime span) { return FormatDuration(SpanSeconds(span)); }

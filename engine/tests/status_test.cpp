@@ -28,6 +28,10 @@ TEST(Duration, PartsSecondsAndSpans) {
     for (const Case& c : cases) EXPECT_EQ(engine::FormatDuration(c.seconds), c.text) << c.seconds;
     EXPECT_EQ(engine::FormatDuration(common::TDateTime{1.5}), "1 dnů, 12 hod.");
     EXPECT_EQ(engine::FormatDuration(common::TDateTime{-0.25}), "0 sec.");
+    // Parts of a second are dropped, not rounded up; whole seconds survive the floating-point span.
+    EXPECT_EQ(engine::FormatDuration(common::TDateTime{0.6 * kSecond}), "0 sec.");
+    EXPECT_EQ(engine::FormatDuration(common::TDateTime{65.7 * kSecond}), "1 min., 5 sec.");
+    EXPECT_EQ(engine::FormatDuration(common::TDateTime{(1.0 / 24 / 60) * 3}), "3 min.");
     EXPECT_EQ(engine::FormatDuration(0, 0, 0, 0), "0 sec.");
 }
 
@@ -56,6 +60,15 @@ TEST_F(StatusTest, SessionThatStartsAfterTheTickTimeLastedNoTime) {
                 ElementsAre("[12] příchozí volání od mx.example.cz, služba smtp, spojeno od 10:15:40 02.03.26,"
                             "     po dobu 0 sec., vysláno 20 B, přijato 10 B",
                             ""));
+}
+
+TEST_F(StatusTest, SessionUnderOneSecondOldShowsNoRate) {
+    const common::TDateTime start = engine::Engine().TickTime;
+    mailxfer::control::AddSession(Session(mailxfer::kIncoming, start, 7, 10, 20));
+    engine::Engine().TickTime = start + 0.6 * kSecond;
+    EXPECT_THAT(engine::ListConnections(false),
+                ElementsAre("[7] příchozí volání od mx.example.cz, služba smtp, spojeno od 10:15:30 02.03.26,",
+                            "    po dobu 0 sec., vysláno 20 B, přijato 10 B", ""));
 }
 
 TEST_F(StatusTest, SessionOfExactlyOneDayShowsOneDayAndItsRate) {
