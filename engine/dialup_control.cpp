@@ -184,9 +184,7 @@ void InitDialUp() {
     }
     r.Online = false;
     if (DetectDialUpConnection() && IsOn(s.DialUpLogEnabled)) {
-        WriteLogTimed("DIAL: Dial-up připojení\"" + s.DialUpEntry + "\" je již navázáno.",
-                      IsLogToFile(s.DialUpLogEnabled, s.DialUpLogFlags),
-                      IsLogToDisplay(s.DialUpLogEnabled, s.DialUpLogFlags));
+        LogMsg("DIAL: Dial-up připojení\"" + s.DialUpEntry + "\" je již navázáno.");
     }
     const common::TDateTime now = common::GetClock().Now();
     if (r.Online && IsOn(s.DialPeriodically) && IsTimeAllowed(s.PeriodicDialTimes, now)) {

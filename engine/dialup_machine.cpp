@@ -37,12 +37,10 @@ bool Allowed(const TimeMatrix& m) { return IsTimeAllowed(m, Tick()); }
 
 std::string QuotedEntry() { return "\"" + S().DialUpEntry + "\""; }
 
-// A DIAL line of the tick, written only while the dial-up log is switched on.
+// A DIAL line of the tick, written only while the dial-up log is switched on; the tick's own lines go
+// to file and view whatever the switch's target bits say (those steer the notifications' lines).
 void DialLog(const std::string& text) {
-    const TServerSettings& s = S();
-    if (!IsOn(s.DialUpLogEnabled)) return;
-    WriteLogTimed(text, IsLogToFile(s.DialUpLogEnabled, s.DialUpLogFlags),
-                  IsLogToDisplay(s.DialUpLogEnabled, s.DialUpLogFlags));
+    if (IsOn(S().DialUpLogEnabled)) LogMsg(text);
 }
 
 void EnsureClientsMemory() {

@@ -27,6 +27,17 @@ TEST_F(TickTest, PermanentDialingDialsAtTheFifthTickWithTheEntryUserAndPassword)
     EXPECT_EQ(*mailxfer::control::PublishedStateWord() & 8u, 8u);
 }
 
+TEST_F(TickTest, TickDialLinesIgnoreTheTargetBitsOfTheDialUpLog) {
+    engine::Engine().Settings.DialUpLogFlags = 3;  // neither view nor file
+    Connect();
+    EXPECT_TRUE(Logged("DIAL: Navazuji dial-up připojení\"Provider\"..."));
+    // The notification's own line follows the target bits.
+    EXPECT_FALSE(Logged("DIAL: Dial-up připojení\"Provider\" bylo úspěšně navázáno."));
+    engine::InitDialUp();
+    EXPECT_TRUE(Logged("DIAL: Dial-up připojení\"Provider\" je již navázáno."));
+    EXPECT_TRUE(engine::RunState().Online);
+}
+
 TEST_F(TickTest, ConnectionRunsTheBatchFileOfTheProgramFolder) {
     const fs::path marker = programDir_ / "ran.txt";
     testsupport::WriteFile(programDir_ / "onconn.bat", "#!/bin/sh\necho connected > \"" + marker.string() + "\"\n");
