@@ -206,7 +206,9 @@ void ProcessQueues() {
     common::TDateTime oldestFax = 0;
     const int faxes = gwcore::GetNumberOfInternetFaxesWaitingInQueue(oldestFax);
     const int total = waiting + (faxes > 0 ? faxes : 0);
-    if ((total > 0 && total >= s.MailDialMinimumMessages) || ageSeconds / 60 >= s.MailDialMaxAgeMinutes) {
+    // The age counts only when something waits: an empty queue (age 0) must not dial when the oldest
+    // message's wait is set to 0 minutes.
+    if (total > 0 && (total >= s.MailDialMinimumMessages || ageSeconds / 60 >= s.MailDialMaxAgeMinutes)) {
         r.MailDialWanted = true;
     }
 }

@@ -226,6 +226,21 @@ TEST_F(TickTest, WaitingMailDialsWhenOffline) {
     EXPECT_EQ(engine::GetDialReasons(), engine::fdDialMail);
 }
 
+TEST_F(TickTest, EmptyQueueNeverDialsForMailEvenWithZeroWait) {
+    engine::TServerSettings& s = engine::Engine().Settings;
+    s.DialPermanently = 0;
+    s.DialForMail = engine::kOn;
+    s.MailDialMinimumMessages = 5;
+    s.MailDialMaxAgeMinutes = 0;
+    engine::RunState().MailTransferRunning = true;
+    engine::RunState().QueueCountdown = 1;
+    Tick(10);
+    EXPECT_EQ(CallCount("DialUp("), 0u);
+    mailxfer::control::AddQueuedMessage(clock_->Now());  // one message, waiting 0 minutes, is enough
+    engine::RunState().QueueCountdown = 1;
+    EXPECT_GT(TicksUntilDial(10), 0);
+}
+
 TEST_F(TickTest, PeriodicDialingConnectsForItsMinimumTime) {
     engine::TServerSettings& s = engine::Engine().Settings;
     s.DialPermanently = 0;
