@@ -252,7 +252,7 @@ void Loader::TimerThreadProc() {
     trace_("Timer started\n");
     std::unique_lock lock(timerMu_);
     for (;;) {
-        if (timerWake_.wait_for(lock, options_.tickInterval, [this] { return timerStop_ || StopFlag(); })) break;
+        if (timerWake_.wait_for(lock, options_.tickInterval, [this] { return timerStop_ || stopRequested_; })) break;
         lock.unlock();
         if (options_.entries.serviceOnTimer) {
             std::lock_guard engine(engineMu_);
@@ -266,8 +266,11 @@ void Loader::TimerThreadProc() {
 }
 
 void Loader::WakeTimer() {
-    // Taking the lock orders the flag before the timer's wait, so the wake cannot be missed.
-    { std::lock_guard lock(timerMu_); }
+    // Set under the lock, so the wake cannot slip in between the timer's test and its wait.
+    {
+        std::lock_guard lock(timerMu_);
+        stopRequested_ = true;
+    }
     timerWake_.notify_all();
 }
 
@@ -308,8 +311,8 @@ void Loader::ControlHandler(win::DWORD control) {
             break;
         }
         case kControlStopFlagOnly:
+            // The flag alone: the timer still gives its next tick before it ends.
             stopFlag_ = 1;
-            WakeTimer();
             break;
         case 129:
         case 130: break;

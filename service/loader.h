@@ -115,6 +115,7 @@ private:
     std::mutex timerMu_;
     std::condition_variable timerWake_;
     bool timerStop_ = false;
+    bool stopRequested_ = false;  // a stop or shutdown: the timer ends without a further tick
     std::thread timer_;
 };
 

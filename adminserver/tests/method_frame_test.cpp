@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "adminserver/method_frame.h"
@@ -120,6 +123,26 @@ TEST_F(MethodFrame, ExceptionInAMethodBecomesTheErrorResultWithItsDescription) {
     std::vector<com::Variant> bad = {com::Variant::Text("00000001"), com::Variant::Text("many")};
     EXPECT_EQ(rights->Invoke(9, com::DISPATCH_METHOD, bad, &result, &excep), com::DISP_E_EXCEPTION);
     EXPECT_EQ(excep.code, com::DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(MethodFrame, OnlyAComErrorCarriesItsOwnFailureCode) {
+    struct Case {
+        std::function<void()> body;
+        com::HRESULT expected;
+        std::string description;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, com::E_UNEXPECTED, "Out of memory"},
+        {[] { throw std::runtime_error("disk"); }, com::E_UNEXPECTED, "disk"},
+        {[] { throw com::ComError(com::E_ACCESSDENIED, "denied"); }, com::E_ACCESSDENIED, "denied"},
+        {[] { throw com::ComError(1, "positive"); }, com::E_UNEXPECTED, "positive"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame::Run(c.body), c.expected) << c.description;
+        auto info = frame::TakeErrorInfo();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->description, c.description);
+    }
 }
 
 TEST_F(MethodFrame, ListsHaveTheirBoundsAndShapes) {

@@ -58,7 +58,8 @@ HRESULT CatchAll(const std::function<HRESULT()>& call, ExcepInfo* excep, std::st
     } catch (const ComError& e) {
         return fail(Failed(e.code()) ? e.code() : E_UNEXPECTED, e.what());
     } catch (const std::bad_alloc&) {
-        return fail(E_OUTOFMEMORY, "Out of memory");
+        // Only a COM error carries its own code out; running out of memory is an unexpected failure too.
+        return fail(E_UNEXPECTED, "Out of memory");
     } catch (const std::exception& e) {
         return fail(E_UNEXPECTED, e.what());
     } catch (...) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ struct Script {
     std::atomic<int> inside = 0;
     std::atomic<bool> overlapped = false;
     std::atomic<int> ticks = 0;
+    std::function<bool()> stopFlagSet;
+    std::atomic<int> ticksWithStopFlag = 0;
 
     void Add(std::string call) {
         std::lock_guard lock(mu);
@@ -65,6 +68,7 @@ std::int32_t Init(win::HWND window, HINSTANCE, std::int32_t argc, char** argv) {
 std::int32_t Tick() {
     Inside in;
     ++g_script->ticks;
+    if (g_script->stopFlagSet && g_script->stopFlagSet()) ++g_script->ticksWithStopFlag;
     std::this_thread::yield();
     return 0;
 }
@@ -289,8 +293,9 @@ TEST_F(LoaderTest, FailedStartStillStopsTheEngineAndReportsItsCode) {
 }
 
 TEST_F(LoaderTest, Control128StopsOnlyAfterTheNextMessage) {
-    ServiceControlManager scm(Scm({"C:\\PO"}));
+    ServiceControlManager scm(Scm({"C:\\PO", "-DBG"}));
     Loader loader(Options(&scm));
+    script.stopFlagSet = [&] { return loader.StopFlag(); };
     std::promise<void> seen;
     std::thread controller([&] {
         WaitForLoop();
@@ -299,6 +304,10 @@ TEST_F(LoaderTest, Control128StopsOnlyAfterTheNextMessage) {
         // Once the interrogation is answered the flag is set, yet the engine still runs.
         while (scm.Reports().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(loader.StopFlag());
+        // The timer gives its next tick and only then ends.
+        while (testsupport::ReadFile(programDir / "mxhubldr.log").find("Timer ended\n") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(script.ticksWithStopFlag.load(), 1);
         auto calls = script.Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "done"), 0);
         EXPECT_NE(scm.Reports().back().currentState, kServiceStopped);
