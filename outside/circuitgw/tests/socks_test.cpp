@@ -5,40 +5,22 @@
 #include <mutex>
 
 #include "outside/circuitgw/socks.h"
+#include "outside/support/testing/posted_recorder.h"
 #include "outside/support/testing/test_sockets.h"
 
 namespace circuitgw {
 namespace {
 
-struct Posted {
-    std::uint32_t msg;
-    std::uintptr_t kind;
-    std::string text;
-};
-
-class SocksTest : public ::testing::Test {
+class SocksTest : public ::testing::Test, protected outside::testing::PostedRecorder {
 protected:
     void SetUp() override {
         ResetLibrary();
-        SetPostMessage([this](WindowHandle, std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
-            std::lock_guard lock(mu_);
-            posted_.push_back({m, w, reinterpret_cast<const char*>(l)});
-            cv_.notify_all();
-            return true;
-        });
+        SetPostMessage(Recorder());
     }
     void TearDown() override {
         ResetLibrary();
         SetPostMessage(nullptr);
     }
-    std::vector<Posted> WaitPosted(std::size_t n) {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, std::chrono::seconds(20), [&] { return posted_.size() >= n; });
-        return {posted_.begin(), posted_.end()};
-    }
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<Posted> posted_;
 };
 
 TEST_F(SocksTest, RefusesEachVersionInItsOwnWords) {
@@ -57,7 +39,8 @@ TEST_F(SocksTest, RefusesEachVersionInItsOwnWords) {
     EXPECT_EQ(testsockets::ReadAll(fd), "\x05\xFF");
     ::close(fd);
 
-    auto posted = WaitPosted(2);
+    WaitPosted(2);
+    auto posted = Posts();
     ASSERT_EQ(posted.size(), 2u);  // online: no dial request
     EXPECT_EQ(posted[0].msg, 1125u);
     EXPECT_EQ(posted[0].kind, 0u);
@@ -83,7 +66,8 @@ TEST_F(SocksTest, OfflineClientAsksForDialUnlessForbidden) {
     ASSERT_NE(StartSocksServer({}, 0, 7, 1125, kFlagOffline), 0);
     int fd = testsockets::Connect(control::BoundPort());
     ::close(fd);
-    auto posted = WaitPosted(2);
+    WaitPosted(2);
+    auto posted = Posts();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].kind, 1u);
     EXPECT_EQ(posted[0].text, "127.0.0.1");
@@ -92,7 +76,8 @@ TEST_F(SocksTest, OfflineClientAsksForDialUnlessForbidden) {
     SetSocksFlags(kFlagOffline | kFlagNoDialOnDemand);
     fd = testsockets::Connect(control::BoundPort());
     ::close(fd);
-    posted = WaitPosted(3);
+    WaitPosted(3);
+    posted = Posts();
     EXPECT_EQ(posted.size(), 3u);
     EXPECT_EQ(posted[2].kind, 0u);
 }

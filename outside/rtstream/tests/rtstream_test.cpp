@@ -4,39 +4,22 @@
 #include <mutex>
 
 #include "outside/rtstream/rtstream.h"
+#include "outside/support/testing/posted_recorder.h"
 #include "outside/support/testing/test_sockets.h"
 
 namespace rtstream {
 namespace {
 
-class RtStreamTest : public ::testing::Test {
+class RtStreamTest : public ::testing::Test, protected outside::testing::PostedRecorder {
 protected:
     void SetUp() override {
         ResetLibrary();
-        SetPostMessage([this](WindowHandle w, std::uint32_t m, std::uintptr_t k, std::intptr_t l) {
-            std::lock_guard lock(mu_);
-            posted_.push_back({w, m, k, reinterpret_cast<const char*>(l)});
-            cv_.notify_all();
-            return true;
-        });
+        SetPostMessage(Recorder());
     }
     void TearDown() override {
         ResetLibrary();
         SetPostMessage(nullptr);
     }
-    bool WaitPosted(std::size_t n) {
-        std::unique_lock lock(mu_);
-        return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return posted_.size() >= n; });
-    }
-    struct Posted {
-        WindowHandle window;
-        std::uint32_t msg;
-        std::uintptr_t kind;
-        std::string text;
-    };
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<Posted> posted_;
 };
 
 TEST_F(RtStreamTest, ClientGets503AndIsLogged) {

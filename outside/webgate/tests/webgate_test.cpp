@@ -7,6 +7,7 @@
 #include "outside/mailxfer/admin.h"
 #include "outside/mailxfer/state.h"
 #include "outside/webgate/webgate.h"
+#include "outside/support/testing/posted_recorder.h"
 #include "outside/support/testing/test_sockets.h"
 
 namespace webgate {
@@ -29,16 +30,12 @@ struct Call {
     std::uint32_t length = 0;
 };
 
-class WebGateTest : public ::testing::Test {
+class WebGateTest : public ::testing::Test, protected outside::testing::PostedRecorder {
 protected:
     void SetUp() override {
         ResetLibrary();
         mailxfer::ResetLibrary();
-        SetPostMessage([this](WindowHandle, std::uint32_t m, std::uintptr_t k, std::intptr_t l) {
-            std::lock_guard lock(mu_);
-            posted_.push_back({m, k, reinterpret_cast<const char*>(l)});
-            return true;
-        });
+        SetPostMessage(Recorder());
         SetAdminCallBack([this](std::string_view env, const char* form, std::uint32_t length)
                              -> std::optional<std::vector<std::uint8_t>> {
             Call c;
@@ -81,17 +78,6 @@ protected:
         ::close(fd);
         return reply;
     }
-    struct Posted {
-        std::uint32_t msg;
-        std::uintptr_t kind;
-        std::string text;
-    };
-    std::vector<Posted> Posts() {
-        std::lock_guard lock(mu_);
-        return posted_;
-    }
-    std::mutex mu_;
-    std::vector<Posted> posted_;
     std::vector<Call> calls_;
     testsupport::TempDir dir_;
 };
